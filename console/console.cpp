@@ -1,0 +1,167 @@
+#include "console/console.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace kav {
+
+namespace {
+constexpr Micros hundredth = micros_per_second / 100;
+constexpr Micros pause_pass_length = 1000;  // one pass of a counted pause, and one empty key read
+}  // namespace
+
+Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
+    published_.cells = text_.cells();
+    published_.width = text_.width();
+}
+
+Console::~Console() = default;
+
+void Console::illegal_function_call() { throw ProgramEnd{1, "Illegal function call"}; }
+
+void Console::check_stop() {
+    if (stop_requested_.load()) throw ProgramEnd{0, {}};
+}
+
+void Console::service_break() {
+    check_stop();
+    advance_sound();
+    if (handler_running_ || !keyboard_.break_pending() || !break_handler_) return;
+    keyboard_.take_break();
+    handler_running_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{handler_running_};
+    break_handler_();
+}
+
+void Console::trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
+                             std::function<void()> handler) {
+    service_break();
+    break_handler_ = std::move(handler);
+    keyboard_.trap(shift_flags, scan_code);
+}
+
+Micros Console::paced_deadline(Micros step) {
+    paced_until_ = std::max(paced_until_, clock_.now()) + step;
+    return paced_until_;
+}
+
+void Console::idle_until(Micros deadline) {
+    publish_if_changed();
+    check_stop();
+    if (clock_.now() < deadline) clock_.sleep_until(deadline);
+    check_stop();
+    advance_sound();
+}
+
+void Console::publish_if_changed() {
+    const bool cursor = text_.cursor_visible();
+    if (text_.revision() == published_text_revision_ &&
+        graphics_.revision() == published_graphics_revision_ && cursor == published_cursor_visible_)
+        return;
+    Snapshot next;
+    next.width = text_.width();
+    next.cells = text_.cells();
+    next.cursor_visible = cursor;
+    next.insert_mode = text_.insert_cursor();
+    next.cursor_row = text_.row();
+    next.cursor_column = std::min(text_.column(), text_.width());
+    next.graphics = graphics_mode_;
+    if (graphics_mode_) {
+        next.pixels = graphics_.pixels();
+        next.palette = graphics_.palette();
+        next.text_intact = graphics_.text_intact();
+        next.border = graphics_.palette()[0];
+    } else {
+        next.border = static_cast<std::uint8_t>(text_.border());
+    }
+    {
+        std::lock_guard lock(snapshot_mutex_);
+        next.generation = published_.generation + 1;
+        published_ = std::move(next);
+    }
+    published_text_revision_ = text_.revision();
+    published_graphics_revision_ = graphics_.revision();
+    published_cursor_visible_ = cursor;
+    host_.screen_changed();
+}
+
+Snapshot Console::snapshot() const {
+    std::lock_guard lock(snapshot_mutex_);
+    return published_;
+}
+
+void Console::press_key(const KeyEvent& key) {
+    keyboard_.press(key);
+    clock_.wake();
+}
+
+void Console::request_stop() {
+    stop_requested_.store(true);
+    clock_.wake();
+}
+
+// --- keyboard, clock and random numbers ---------------------------------
+
+Bytes Console::read_key() {
+    service_break();
+    Bytes key = keyboard_.read();
+    if (!key.empty()) return key;
+    idle_until(paced_deadline(pause_pass_length));
+    return keyboard_.read();
+}
+
+void Console::pause_pass() {
+    service_break();
+    idle_until(paced_deadline(pause_pass_length));
+}
+
+void Console::set_soft_key(int key_number, const Bytes& text) {
+    service_break();
+    if (!((key_number >= 1 && key_number <= 10) || key_number == 30 || key_number == 31))
+        illegal_function_call();
+    keyboard_.set_soft_key(key_number, text);
+}
+
+float Console::timer_seconds() {
+    service_break();
+    auto read = [this] {
+        const Micros of_day = clock_.now() % micros_per_day;
+        return static_cast<float>(static_cast<double>(of_day / hundredth) / 100.0);
+    };
+    float value = read();
+    if (value == last_timer_) {
+        const Micros now = clock_.now();
+        idle_until((now / hundredth + 1) * hundredth);
+        value = read();
+    }
+    last_timer_ = value;
+    return value;
+}
+
+Bytes Console::clock_text() {
+    service_break();
+    const Micros of_day = clock_.now() % micros_per_day;
+    // Round to the nearest second: 50 hundredths or more round up.
+    long seconds = static_cast<long>((of_day / hundredth + 50) / 100) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+float Console::random_unit() {
+    service_break();
+    return random_.next();
+}
+
+void Console::reseed_random(double seed) {
+    service_break();
+    random_.reseed(seed);
+}
+
+}  // namespace kav

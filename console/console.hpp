@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/bytes.hpp"
+#include "console/clock.hpp"
+#include "console/data_reader.hpp"
+#include "console/graphics_screen.hpp"
+#include "console/host_output.hpp"
+#include "console/keyboard.hpp"
+#include "console/keys.hpp"
+#include "console/random.hpp"
+#include "console/snapshot.hpp"
+#include "console/sound.hpp"
+#include "console/text_screen.hpp"
+
+namespace kav {
+
+/// How `print_text` and `print_number` end: the cursor stays behind the
+/// output, or a line end follows.
+enum class LineEnd { stay, newline };
+
+/// Thrown by a console operation to end the program: at its normal end
+/// (status 0: Ctrl+C in an answer, or the host asked the program to stop)
+/// or on a fatal error such as "Illegal function call" (status 1). `message`,
+/// when not empty, is for the host to show once the screen is given back.
+struct ProgramEnd {
+    int status = 0;
+    std::string message;
+};
+
+/// The PC-style console the game runs on: text and graphics screen, keyboard
+/// with soft keys and break trap, clock, random numbers, line input, data
+/// reader and sound. Every operation below runs on the game thread and calls
+/// `service_break` first; only the host-side operations at the end may be
+/// called from other threads.
+class Console {
+public:
+    Console(Clock& clock, HostOutput& host);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    ~Console();
+
+    // --- text display ---------------------------------------------------
+    void set_text_mode(int mode, int colour_switch, int page);
+    void set_width(int columns);
+    void set_colour(std::optional<int> foreground, std::optional<int> background = std::nullopt,
+                    std::optional<int> border = std::nullopt);
+    void clear_screen();
+    void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
+    void hide_key_line();
+    void print_text(const Bytes& text, LineEnd end = LineEnd::newline);
+    void print_number(float value, LineEnd end = LineEnd::newline);
+    void print_spaces(std::int16_t count);
+    void tab_to(std::int16_t column);
+    void newline();
+    Bytes format_number(float value);
+
+    // --- keyboard, clock and random numbers -----------------------------
+    /// 0, 1 or 2 characters; never waits for a key. An empty read hands the
+    /// processor back for one millisecond (paced, so a run of empty reads
+    /// takes one millisecond each) unless a key arrives meanwhile.
+    Bytes read_key();
+    void set_soft_key(int key_number, const Bytes& text);
+    void trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
+                        std::function<void()> handler);
+    void service_break();
+    /// Seconds since midnight in hundredths. A poll that would return the
+    /// same value as the one before first hands the processor back until the
+    /// next hundredth begins.
+    float timer_seconds();
+    Bytes clock_text();
+    float random_unit();
+    void reseed_random(double seed);
+    /// One pass of a counted busy pause: services the break key and takes one
+    /// millisecond, the same on every machine.
+    void pause_pass();
+
+    // --- line input and data reader -------------------------------------
+    Bytes input_line(const Bytes& prompt);
+    void set_data_list(std::vector<Bytes> items);
+    void restore_data();
+    Bytes read_data_item();
+
+    // --- graphics screen ------------------------------------------------
+    void set_graphics_mode();
+    void set_graphics_colours(int background, int palette);
+    void draw_line(float x1, float y1, float x2, float y2,
+                   std::optional<int> colour = std::nullopt);
+    void set_point(float x, float y, int colour);
+    void draw_path(const Bytes& path);
+
+    // --- sound ----------------------------------------------------------
+    void play_tone(std::int16_t frequency, float duration);
+    void play_music(const Bytes& music);
+    void beep();
+
+    // --- host side: safe from any thread --------------------------------
+    /// A key press from the host's keyboard.
+    void press_key(const KeyEvent& key);
+    /// Asks the program to end: the game's next console operation ends it
+    /// with status 0 (a closed window, a hang-up).
+    void request_stop();
+    /// The latest published picture.
+    Snapshot snapshot() const;
+
+    // --- for tests: the model itself, read on the game thread -----------
+    const TextScreen& text() const { return text_; }
+    const GraphicsScreen& graphics() const { return graphics_; }
+    const SoundModel& sound() const { return sound_; }
+    bool in_graphics_mode() const { return graphics_mode_; }
+
+private:
+    [[noreturn]] void illegal_function_call();
+    /// Throws `ProgramEnd` when the host asked the program to end.
+    void check_stop();
+    /// Publishes the picture if it changed, brings the sound up to date and
+    /// hands the processor back until `deadline` (or a key press, or a stop).
+    void idle_until(Micros deadline);
+    /// Deadline for a paced idle of `step`: one step after the previous paced
+    /// deadline, or after now when that lies in the past.
+    Micros paced_deadline(Micros step);
+    void publish_if_changed();
+    /// Plays the tone clock forward to now, passing its changes to the host.
+    void advance_sound();
+    /// The graphics side of the text operations (in the graphics unit).
+    void enter_graphics_mode();
+    void leave_graphics_mode();
+    void clear_graphics_screen();
+
+    Clock& clock_;
+    HostOutput& host_;
+
+    TextScreen text_;
+    Keyboard keyboard_;
+    RandomGenerator random_;
+    DataReader data_;
+    GraphicsScreen graphics_;
+    SoundModel sound_;
+    bool graphics_mode_ = false;
+
+    std::function<void()> break_handler_;
+    bool handler_running_ = false;
+
+    float last_timer_ = -1.0f;
+    Micros paced_until_ = 0;
+
+    std::atomic<bool> stop_requested_{false};
+    std::uint64_t published_text_revision_ = ~std::uint64_t{0};
+    std::uint64_t published_graphics_revision_ = ~std::uint64_t{0};
+    bool published_cursor_visible_ = false;
+    mutable std::mutex snapshot_mutex_;
+    Snapshot published_;
+};
+
+}  // namespace kav

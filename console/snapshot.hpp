@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kav {
+
+inline constexpr int screen_rows = 25;
+inline constexpr int graphics_width = 320;
+inline constexpr int graphics_height = 200;
+
+/// One character cell of a text screen: the code page 437 character and the
+/// attribute byte (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+/// A complete picture of the console's screen, handed to the host whole so
+/// that it draws without holding any lock and never sees half an update.
+struct Snapshot {
+    /// Grows by one with every published picture.
+    std::uint64_t generation = 0;
+
+    /// Text columns: 80 or 40 (the graphics screen has 40).
+    int width = 80;
+    /// `screen_rows` x `width` cells, row by row from the top left. On the
+    /// graphics screen each cell holds the character last printed there.
+    std::vector<Cell> cells = std::vector<Cell>(screen_rows * 80);
+
+    /// Border colour, PC colour 0-15 (on the graphics screen: the background).
+    std::uint8_t border = 0;
+
+    /// The line-input cursor: shown only while a line is being edited.
+    bool cursor_visible = false;
+    bool insert_mode = false;  // lower half of the cell, else the bottom line
+    int cursor_row = 1;        // 1-25
+    int cursor_column = 1;     // 1-width
+
+    /// The graphics screen, when `graphics` is set.
+    bool graphics = false;
+    /// `graphics_width` x `graphics_height` colour numbers 0-3, row by row.
+    std::vector<std::uint8_t> pixels;
+    /// PC colours (0-15) shown for the colour numbers 0-3.
+    std::array<std::uint8_t, 4> palette{0, 2, 4, 6};
+    /// Per text cell (`screen_rows` x 40): true while the cell holds only the
+    /// glyph of the character printed there (or a blank), with no pixel drawn
+    /// over it since, so that a host may show it as text.
+    std::vector<bool> text_intact;
+
+    Cell cell(int row, int column) const { return cells[(row - 1) * width + (column - 1)]; }
+};
+
+}  // namespace kav

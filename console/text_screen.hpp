@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/bytes.hpp"
+#include "console/snapshot.hpp"
+
+namespace kav {
+
+/// Told about every character the text grid writes and every scroll, so that
+/// the graphics screen can draw the glyphs into its pixels.
+class TextObserver {
+public:
+    virtual void cell_written(int row, int column, std::uint8_t character) = 0;
+    /// Rows 2-24 moved up one row; row 24 is blank.
+    virtual void rows_scrolled() = 0;
+
+protected:
+    ~TextObserver() = default;
+};
+
+/// The character screen: 25 rows of 80 or 40 cells, the cursor with its
+/// pending-wrap state (column `width() + 1`), the current colours and the
+/// printing rules. Rows and columns count from 1. Pure model: no I/O, no
+/// range checks beyond what its callers guarantee (the console checks the
+/// arguments of the operations before it calls in).
+class TextScreen {
+public:
+    TextScreen();
+
+    int width() const { return width_; }
+    int row() const { return row_; }
+    int column() const { return column_; }
+    Cell cell(int row, int column) const { return cells_[(row - 1) * width_ + (column - 1)]; }
+    const std::vector<Cell>& cells() const { return cells_; }
+
+    /// Grows whenever a cell, the cursor shape or the width changes.
+    std::uint64_t revision() const { return revision_; }
+
+    // Colours: foreground 0-31, background 0-15, border 0-15.
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    int border() const { return border_; }
+    void set_colours(int foreground, int background, int border);
+    /// The attribute byte derived from the current colours.
+    std::uint8_t attribute() const;
+
+    /// A new blank screen of `width` columns, white on black, cursor at 1, 1.
+    void reset(int width);
+    /// Rows 1-24 (and 25 while the key line is off) blanked in the current
+    /// attribute; cursor at 1, 1.
+    void clear();
+    void move_to(int row, int column);
+
+    /// `print_text` without its line end: the fit test, then the characters,
+    /// control codes 7, 9, 10, 11, 12, 13 and 28-31 acted on, not shown.
+    void write_text(const Bytes& text);
+    /// One character shown as its glyph at the cursor, whatever its code,
+    /// with a pending wrap carried out first (the way `print_spaces` and
+    /// line input write).
+    void put_glyph(std::uint8_t character);
+    /// Writes `character` in the cell at `row`, `column` in the current
+    /// attribute without moving the cursor.
+    void set_cell(int row, int column, std::uint8_t character);
+    void newline();
+    /// `count` (taken modulo the width; negative counts as 0) blanks.
+    void spaces(int count);
+    void tab_to(int column);
+
+    bool key_line_on() const { return key_line_on_; }
+    void set_key_line(bool on);
+
+    /// The line-input cursor, shown only while a line is edited.
+    bool cursor_visible() const { return cursor_visible_; }
+    bool insert_cursor() const { return insert_cursor_; }
+    void show_cursor(bool visible, bool insert);
+
+    void set_observer(TextObserver* observer) { observer_ = observer; }
+
+private:
+    void scroll_up();
+    void changed() { ++revision_; }
+
+    int width_ = 80;
+    std::vector<Cell> cells_;
+    int row_ = 1;
+    int column_ = 1;
+    int foreground_ = 7;
+    int background_ = 0;
+    int border_ = 0;
+    bool key_line_on_ = false;
+    bool cursor_visible_ = false;
+    bool insert_cursor_ = false;
+    std::uint64_t revision_ = 0;
+    TextObserver* observer_ = nullptr;  // not owned
+};
+
+/// The number format of the console: a sign place ("-" or a blank), at most
+/// seven significant digits, fixed or E form; no trailing blank.
+Bytes format_number(float value);
+
+}  // namespace kav

@@ -1,0 +1,1 @@
+// Placeholder: the speaker rendered through the sound device.

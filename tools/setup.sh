@@ -1,0 +1,34 @@
+# Shared by ./play and ./test: installs the Debian packages that are missing
+# and configures and builds one CMake preset. Sourced, not run.
+
+kav_install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing Debian packages: ${missing[*]}" >&2
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "These packages are missing and sudo is not available: ${missing[*]}" >&2
+            echo "Install them as root with: apt-get install ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" || return 1
+}
+
+kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev)
+
+kav_build() {
+    local preset=$1
+    cmake --preset "$preset" >/dev/null || return 1
+    cmake --build --preset "$preset" -j "$(nproc)" || return 1
+}
