@@ -125,6 +125,7 @@ void Console::set_soft_key(int key_number, const Bytes& text) {
     if (!((key_number >= 1 && key_number <= 10) || key_number == 30 || key_number == 31))
         illegal_function_call();
     keyboard_.set_soft_key(key_number, text);
+    if (text_.key_line_on()) draw_key_line();
 }
 
 float Console::timer_seconds() {

@@ -133,6 +133,13 @@ private:
     void enter_graphics_mode();
     void leave_graphics_mode();
     void clear_graphics_screen();
+    /// The bell as `beep` rings it (after the queued sound has played out),
+    /// without servicing the break key: line input rings it while editing.
+    void ring_bell();
+    /// Draws the soft-key labels on row 25 (line input's Ctrl+T).
+    void draw_key_line();
+    /// The editor of `input_line` (in the line input unit).
+    class LineEditor;
 
     Clock& clock_;
     HostOutput& host_;

@@ -1,19 +1,108 @@
-// Placeholder: the text display operations of the console.
+// The text display operations of the console. On the graphics screen the
+// same printing rules run on its 40-column text grid, whose observer (the
+// graphics screen) draws the glyphs into the pixels.
 #include "console/console.hpp"
 
 namespace kav {
 
-void Console::set_text_mode(int, int, int) { service_break(); }
-void Console::set_width(int) { service_break(); }
-void Console::set_colour(std::optional<int>, std::optional<int>, std::optional<int>) { service_break(); }
-void Console::clear_screen() { service_break(); }
-void Console::locate(std::optional<int>, std::optional<int>) { service_break(); }
-void Console::hide_key_line() { service_break(); }
-void Console::print_text(const Bytes&, LineEnd) { service_break(); }
-void Console::print_number(float, LineEnd) { service_break(); }
-void Console::print_spaces(std::int16_t) { service_break(); }
-void Console::tab_to(std::int16_t) { service_break(); }
-void Console::newline() { service_break(); }
-Bytes Console::format_number(float value) { service_break(); return kav::format_number(value); }
+namespace {
+bool in_range(int value, int low, int high) {
+    return value >= low && value <= high;
+}
+}  // namespace
+
+void Console::set_text_mode(int mode, int colour_switch, int page) {
+    service_break();
+    // One display page; the colour switch only matters to composite
+    // monitors, so every value of it shows the same colour screen.
+    if (!in_range(mode, 0, 1) || !in_range(colour_switch, 0, 255) || page != 0)
+        illegal_function_call();
+    if (mode == 1) {
+        if (!graphics_mode_) set_graphics_mode();
+        return;
+    }
+    if (!graphics_mode_) return;  // already the text screen: nothing happens
+    leave_graphics_mode();
+    text_.reset(40);
+    if (text_.key_line_on()) draw_key_line();
+}
+
+void Console::set_width(int columns) {
+    service_break();
+    if (columns != 40 && columns != 80) illegal_function_call();
+    if (graphics_mode_) {
+        // The graphics screen has 40 columns of text.
+        if (columns == 40) return;
+        leave_graphics_mode();
+    } else if (text_.width() == columns) {
+        return;
+    }
+    text_.reset(columns);
+    if (text_.key_line_on()) draw_key_line();
+}
+
+void Console::set_colour(std::optional<int> foreground, std::optional<int> background,
+                         std::optional<int> border) {
+    service_break();
+    if (!foreground && !background && !border) illegal_function_call();
+    if ((foreground && !in_range(*foreground, 0, 31)) ||
+        (background && !in_range(*background, 0, 15)) || (border && !in_range(*border, 0, 15)))
+        illegal_function_call();
+    // The graphics screen takes its colours from set_graphics_colours.
+    if (graphics_mode_) return;
+    text_.set_colours(foreground.value_or(text_.foreground()),
+                      background.value_or(text_.background()), border.value_or(text_.border()));
+}
+
+void Console::clear_screen() {
+    service_break();
+    if (graphics_mode_) clear_graphics_screen();
+    text_.clear();
+}
+
+void Console::locate(std::optional<int> row, std::optional<int> column) {
+    service_break();
+    const int last_row = text_.key_line_on() ? screen_rows - 1 : screen_rows;
+    if ((row && !in_range(*row, 1, last_row)) || (column && !in_range(*column, 1, text_.width())))
+        illegal_function_call();
+    text_.move_to(row.value_or(text_.row()), column.value_or(text_.column()));
+}
+
+void Console::hide_key_line() {
+    service_break();
+    text_.set_key_line(false);
+}
+
+void Console::print_text(const Bytes& text, LineEnd end) {
+    service_break();
+    text_.write_text(text);
+    if (end == LineEnd::newline) text_.newline();
+}
+
+void Console::print_number(float value, LineEnd end) {
+    service_break();
+    text_.write_text(kav::format_number(value) + " ");
+    if (end == LineEnd::newline) text_.newline();
+}
+
+void Console::print_spaces(std::int16_t count) {
+    service_break();
+    text_.spaces(count);
+}
+
+void Console::tab_to(std::int16_t column) {
+    service_break();
+    text_.tab_to(column);
+}
+
+void Console::newline() {
+    service_break();
+    text_.newline();
+}
+
+Bytes Console::format_number(float value) {
+    service_break();
+    return kav::format_number(value);
+}
 
 }  // namespace kav

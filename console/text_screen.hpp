@@ -8,15 +8,17 @@
 
 namespace kav {
 
-/// Told about every character the text grid writes and every scroll, so that
-/// the graphics screen can draw the glyphs into its pixels.
+/// Told about every character the text grid writes (also every blank written
+/// by clearing) and every scroll, so that the graphics screen can draw the
+/// glyphs into its pixels. A cell is reported even when its character and
+/// attribute stay the same, since pixels may have been drawn over it.
 class TextObserver {
-public:
+  public:
     virtual void cell_written(int row, int column, std::uint8_t character) = 0;
     /// Rows 2-24 moved up one row; row 24 is blank.
     virtual void rows_scrolled() = 0;
 
-protected:
+  protected:
     ~TextObserver() = default;
 };
 
@@ -26,7 +28,7 @@ protected:
 /// range checks beyond what its callers guarantee (the console checks the
 /// arguments of the operations before it calls in).
 class TextScreen {
-public:
+  public:
     TextScreen();
 
     int width() const { return width_; }
@@ -35,7 +37,9 @@ public:
     Cell cell(int row, int column) const { return cells_[(row - 1) * width_ + (column - 1)]; }
     const std::vector<Cell>& cells() const { return cells_; }
 
-    /// Grows whenever a cell, the cursor shape or the width changes.
+    /// Grows whenever a cell, the cursor shape or the width changes, and when
+    /// the shown cursor moves. Writes that leave a cell as it was do not count,
+    /// so an unchanged screen is not published again.
     std::uint64_t revision() const { return revision_; }
 
     // Colours: foreground 0-31, background 0-15, border 0-15.
@@ -47,14 +51,20 @@ public:
     std::uint8_t attribute() const;
 
     /// A new blank screen of `width` columns, white on black, cursor at 1, 1.
+    /// The current colours become 7, 0 (the border stays); the key line stays
+    /// as it was and is drawn again.
     void reset(int width);
     /// Rows 1-24 (and 25 while the key line is off) blanked in the current
     /// attribute; cursor at 1, 1.
     void clear();
+    /// Column `width() + 1` is the pending-wrap state.
     void move_to(int row, int column);
 
     /// `print_text` without its line end: the fit test, then the characters,
-    /// control codes 7, 9, 10, 11, 12, 13 and 28-31 acted on, not shown.
+    /// control codes acted on, not shown: 7 nothing (the bell is the sound
+    /// unit's), 9 blanks up to the next tab stop (columns 9, 17, ...), 10 and
+    /// 13 a line end, 11 home, 12 clear, 28-31 cursor right, left, up, down
+    /// (staying inside the text window).
     void write_text(const Bytes& text);
     /// One character shown as its glyph at the cursor, whatever its code,
     /// with a pending wrap carried out first (the way `print_spaces` and
@@ -69,6 +79,9 @@ public:
     void tab_to(int column);
 
     bool key_line_on() const { return key_line_on_; }
+    /// Switching on shows row 25 as the key line (a blank row in reverse
+    /// colours) and keeps it out of clearing; switching off blanks row 25 in
+    /// the current attribute. Nothing happens when the state does not change.
     void set_key_line(bool on);
 
     /// The line-input cursor, shown only while a line is edited.
@@ -78,7 +91,15 @@ public:
 
     void set_observer(TextObserver* observer) { observer_ = observer; }
 
-private:
+  private:
+    Cell& at(int row, int column) { return cells_[(row - 1) * width_ + (column - 1)]; }
+    /// Writes one cell, counting a change only when it differs, and tells the
+    /// observer.
+    void write_cell(int row, int column, Cell value);
+    void blank_row(int row, std::uint8_t attribute);
+    void draw_key_line();
+    void place_cursor(int row, int column);
+    void tab_stop();
     void scroll_up();
     void changed() { ++revision_; }
 

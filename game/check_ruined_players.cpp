@@ -1,5 +1,99 @@
 #include "game/flow.hpp"
+
 namespace kav {
-Step check_ruined_players(GameState&, Console&) { return {betting_round}; }
-Step game_over(GameState&, Console&) { return {end_game}; }
+
+namespace {
+
+constexpr unsigned double_horizontal = 0xCD;
+
+Bytes game_over_box_row(unsigned left, const Bytes& inside, unsigned right) {
+    return chr(left) + inside + chr(right);
+}
+
+}  // namespace
+
+Step check_ruined_players(GameState& state, Console& console) {
+    // After every removal the check starts again from the first slot, so
+    // players ruined in the same race are found in the slots they moved to.
+    bool removed = true;
+    while (removed) {
+        removed = false;
+        const int players = static_cast<int>(state.player_count);
+        for (int slot = 1; slot <= players; ++slot) {
+            if (state.money[slot] == 0) {
+                if (!ruin_player(state, console, slot)) return {game_over};
+                removed = true;
+                break;
+            }
+        }
+    }
+    console.set_width(80);
+    return {betting_round};
+}
+
+bool ruin_player(GameState& state, Console& console, int slot) {
+    console.set_colour(14, 12);
+    console.locate(15, 8);
+    console.print_text(state.player_name[slot], LineEnd::stay);
+    console.print_text(",sei  al  verde   !!!!!!");
+    console.locate(16, 12);
+    console.print_text("Mi dispiace per te,");
+    console.locate(17, 3);
+    console.print_text("ma i cavalli non sono il tuo forte.");
+    console.locate(18, 8);
+    console.print_text("Tornatene pure a casa.");
+
+    if (state.sound_on == -1) {
+        for (int start = 400; start >= 100; start -= 100) {
+            for (int frequency = start; frequency <= start + 50; ++frequency)
+                console.play_tone(static_cast<std::int16_t>(frequency), 0.15f);
+        }
+        // Only queued: the hum sounds during the pause below.
+        console.play_tone(37, 24);
+    }
+
+    const int last = static_cast<int>(state.player_count) - 1;
+    for (int k = slot; k <= last; ++k) {
+        state.player_name[k] = state.player_name[k + 1];
+        state.money[k] = state.money[k + 1];
+    }
+
+    wait_seconds(console, 5.0f);
+    state.player_count = state.player_count - 1;
+    return state.player_count > 0;
+}
+
+Step game_over(GameState& state, Console& console) {
+    busy_pause(console, 1900);
+    console.set_colour(8, 2);
+    console.clear_screen();
+    if (state.sound_on == -1) console.play_music("l8ggeagp16l4el8fdl2c");
+
+    const Bytes rule(38, static_cast<char>(double_horizontal));
+    const Bytes blank(38, ' ');
+    console.locate(5, 1);
+    console.print_text(game_over_box_row(0xC9, rule, 0xBB));
+    console.print_text(game_over_box_row(0xBA, blank, 0xBA));
+    console.print_text(game_over_box_row(0xBA, " ECCEZIONALE ! SIETE TUTTI IN ROSSO !!", 0xBA));
+    console.print_text(game_over_box_row(0xBA, blank, 0xBA));
+    console.print_text(game_over_box_row(0xC8, rule, 0xBC));
+
+    console.locate(13, 1);
+    console.print_text(" Questa volta vi e' andata male , eh ?! ");
+    console.print_text(" Non vi posso dire di darvi all'ippica, ");
+    console.print_text(" e allora:", LineEnd::stay);
+    console.set_colour(30, 12);
+    console.print_text("DATEVI ALL'EPICA !!! ");
+
+    // Keys pressed during the pauses and the melody do not count.
+    while (!console.read_key().empty()) {
+    }
+    while (console.read_key().empty()) {
+    }
+
+    console.set_width(80);
+    state.skip_standings = 1;
+    return {end_game};
+}
+
 }  // namespace kav

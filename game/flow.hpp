@@ -37,6 +37,9 @@ void show_instructions(GameState& state, Console& console);
 void break_handler(Console& console);
 void draw_horses(GameState& state, Console& console);
 void draw_money_box(Console& console, const Bytes& money_text, int box_row, int box_column);
+/// Tells the player in `slot` that they are ruined and removes them; returns
+/// whether players remain.
+bool ruin_player(GameState& state, Console& console, int slot);
 
 /// What the numeric answer check decided: the caller goes on (and looks at
 /// `answer_invalid`), or the game ends and the caller returns `end_game`.

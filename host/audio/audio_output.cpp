@@ -1,1 +1,153 @@
-// Placeholder: the speaker rendered through the sound device.
+#include "host/audio/audio_output.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kav::audio {
+
+namespace {
+
+constexpr std::size_t log_capacity = 1 << 16;
+constexpr std::size_t pending_limit = 1 << 16;
+constexpr double drift_limit = 1500;  // us the mapping may stray before it is moved
+
+/// Keeps the sound libraries' own complaints (an audio library may print a
+/// line for every device it cannot find) off the terminal while the device
+/// opens; our one line says what matters.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+AudioOutput::AudioOutput(Clock& clock, Options options)
+    : clock_(clock), options_(options), renderer_(device_rate) {
+    pending_.reserve(1024);
+    incoming_.reserve(1024);
+    if (options_.log_callbacks) log_.resize(log_capacity);
+
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        problem_ = std::string("kavalorium: no sound (") + SDL_GetError() +
+                   "); the game plays silently";
+        return;
+    }
+    subsystem_ = true;
+    SDL_AudioSpec want{};
+    want.freq = device_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = static_cast<Uint16>(std::clamp(options_.frames, 64, 1024));
+    want.callback = &AudioOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to the device's format if it must, so
+    // the callback always sees 48 kHz mono floats in buffers of our size.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        problem_ = std::string("kavalorium: no sound device (") + SDL_GetError() +
+                   "); the game plays silently";
+        return;
+    }
+    frames_ = have.samples;
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioOutput::~AudioOutput() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::hand_over(const Pending& change) {
+    if (device_ == 0 || stopped_.load()) return;
+    std::lock_guard lock(pending_mutex_);
+    // Only a device that has stopped calling back lets this grow; what is
+    // that old no longer matters.
+    if (pending_.size() >= pending_limit)
+        pending_.erase(pending_.begin(), pending_.begin() + pending_limit / 2);
+    pending_.push_back(change);
+}
+
+void AudioOutput::speaker(Micros at, std::uint16_t frequency) {
+    hand_over({at, frequency, false});
+}
+
+void AudioOutput::bell() { hand_over({clock_.now(), 0, true}); }
+
+void AudioOutput::stop() {
+    stopped_.store(true);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+}
+
+void AudioOutput::callback(void* self, std::uint8_t* stream, int length) {
+    auto* out = reinterpret_cast<float*>(stream);
+    static_cast<AudioOutput*>(self)->fill(
+        std::span(out, static_cast<std::size_t>(length) / sizeof(float)));
+}
+
+void AudioOutput::fill(std::span<float> out) {
+    if (stopped_.load()) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        return;
+    }
+    const Micros now = clock_.now();
+    constexpr double per_micro = device_rate / 1e6;
+    const std::int64_t first = renderer_.position();
+    // The clock time this block should start at, and the one the mapping gives.
+    const double wanted = static_cast<double>(now - options_.latency);
+    const double mapped = origin_ + static_cast<double>(first) / per_micro;
+    if (!mapped_) {
+        origin_ = wanted - static_cast<double>(first) / per_micro;
+        mapped_ = true;
+    } else {
+        // Callbacks come unevenly, so only a lasting difference counts.
+        drift_ += (wanted - mapped - drift_) / 16;
+        if (std::abs(drift_) > drift_limit) {
+            origin_ += drift_;
+            drift_ = 0;
+            corrections_.fetch_add(1);
+        }
+    }
+    {
+        std::lock_guard lock(pending_mutex_);
+        incoming_.swap(pending_);
+    }
+    for (const Pending& change : incoming_) {
+        const double position = (static_cast<double>(change.at) - origin_) * per_micro;
+        renderer_.add({position, change.frequency, change.bell});
+    }
+    incoming_.clear();
+    renderer_.render(out);
+
+    const std::size_t index = logged_.load();
+    if (index < log_.size()) {
+        log_[index] = {now, first, origin_};
+        logged_.store(index + 1);
+    }
+}
+
+std::vector<AudioOutput::Callback> AudioOutput::callbacks() const {
+    const std::size_t count = logged_.load();
+    return {log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+}  // namespace kav::audio

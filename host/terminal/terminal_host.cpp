@@ -1,6 +1,272 @@
-// Placeholder: the terminal host.
 #include "host/terminal/terminal_host.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "console/console.hpp"
+#include "game/flow.hpp"
+#include "host/terminal/cp437.hpp"
+#include "host/terminal/frame.hpp"
+#include "host/terminal/frame_encoder.hpp"
+#include "host/terminal/key_decoder.hpp"
+#include "host/terminal/real_clock.hpp"
+#include "host/terminal/terminal_session.hpp"
+
 namespace kav {
-int run_in_terminal() { return 0; }
+
+namespace {
+
+using terminal::FrameEncoder;
+using terminal::KeyDecoder;
+using terminal::TerminalSession;
+
+/// At most this many frames a second.
+constexpr Micros frame_interval = micros_per_second / 60;
+/// Blinking characters are on and off for 16 frames of a 60 Hz screen each.
+constexpr Micros blink_half_period = 266'667;
+
+/// A pipe that wakes a poll(): any thread writes a byte, the owner drains.
+class WakePipe {
+public:
+    WakePipe() {
+        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+    }
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+    ~WakePipe() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    bool ok() const { return fds_[0] >= 0; }
+    int read_fd() const { return fds_[0]; }
+    int write_fd() const { return fds_[1]; }
+
+    void notify(char event = 'x') {
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] const ssize_t n = ::write(fds_[1], &event, 1);
+    }
+    /// The bytes written since the last drain.
+    std::string drain() {
+        std::string events;
+        char buffer[64];
+        for (;;) {
+            const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
+            if (n > 0) {
+                events.append(buffer, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        return events;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+/// What the console tells the terminal host: all of it is handed to the
+/// rendering thread, which alone writes to the terminal.
+class TerminalOutput : public HostOutput {
+public:
+    explicit TerminalOutput(WakePipe& wake) : wake_(wake) {}
+
+    void screen_changed() override {
+        if (!changed_.exchange(true)) wake_.notify();
+    }
+    void speaker(Micros, std::uint16_t) override {}
+    void bell() override {
+        bells_.fetch_add(1);
+        wake_.notify();
+    }
+
+    bool take_changed() { return changed_.exchange(false); }
+    int take_bells() { return bells_.exchange(0); }
+
+private:
+    WakePipe& wake_;
+    std::atomic<bool> changed_{false};
+    std::atomic<int> bells_{0};
+};
+
+struct GameResult {
+    int status = 0;
+    std::string message;  // code page 437
+};
+
+GameResult play(Console& console) {
+    try {
+        run_game(console);
+        return {};
+    } catch (const ProgramEnd& end) {
+        return {end.status, end.message};
+    } catch (const std::exception& error) {
+        return {1, std::string("Internal error: ") + error.what()};
+    } catch (...) {
+        return {1, "Internal error"};
+    }
+}
+
+/// Reads the keyboard until `stop` is written to: bytes from the terminal
+/// become key presses; the end of the input asks the program to stop.
+void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> keys;
+    char buffer[256];
+    for (;;) {
+        int timeout = -1;
+        if (const auto deadline = decoder.deadline()) {
+            const Micros wait = *deadline - clock.now();
+            timeout = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
+        }
+        pollfd fds[2] = {{input_fd, POLLIN, 0}, {stop.read_fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) break;
+        keys.clear();
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+            if (n > 0) {
+                decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock.now(),
+                             keys);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                console.request_stop();
+                break;
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            console.request_stop();
+            break;
+        }
+        decoder.expire(clock.now(), keys);
+        for (const KeyEvent& key : keys) console.press_key(key);
+    }
+}
+
+std::string to_utf8(const std::string& cp437) {
+    std::string out;
+    for (const char c : cp437)
+        terminal::append_utf8(out, terminal::cp437_to_unicode()[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+}  // namespace
+
+int run_in_terminal() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fputs("kavalorium: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    const terminal::TerminalFeatures features =
+        terminal::detect_features(std::getenv("TERM"), std::getenv("COLORTERM"));
+
+    WakePipe events;
+    WakePipe input_stop;
+    if (!events.ok() || !input_stop.ok()) {
+        std::fputs("kavalorium: cannot create a pipe\n", stderr);
+        return 1;
+    }
+    RealClock clock;
+    TerminalOutput output(events);
+    Console console(clock, output);
+
+    TerminalSession session(STDIN_FILENO, STDOUT_FILENO, features, events.write_fd());
+    if (!session.ok()) {
+        std::fprintf(stderr, "kavalorium: %s\n", session.error().c_str());
+        return 1;
+    }
+
+    GameResult result;
+    std::atomic<bool> game_done{false};
+    std::thread game;
+    std::thread input;
+    {
+        const terminal::SessionSignalBlock block;
+        game = std::thread([&] {
+            result = play(console);
+            game_done.store(true);
+            events.notify();
+        });
+        input = std::thread([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
+    }
+
+    FrameEncoder encoder(features);
+    encoder.terminal_reset();
+    auto [width, height] = session.size();
+    bool pending = true;  // a frame is due
+    bool blinking = false;
+    bool shown_phase = true;
+    Micros last_frame = clock.now() - frame_interval;
+    bool terminal_gone = false;
+
+    while (!game_done.load()) {
+        Micros now = clock.now();
+        Micros wake_at = -1;
+        if (pending) wake_at = std::max(now, last_frame + frame_interval);
+        if (blinking) {
+            const Micros turn = (now / blink_half_period + 1) * blink_half_period;
+            wake_at = wake_at < 0 ? turn : std::min(wake_at, turn);
+        }
+        const int timeout =
+            wake_at < 0 ? -1 : static_cast<int>((std::max<Micros>(wake_at - now, 0) + 999) / 1000);
+        pollfd fd{events.read_fd(), POLLIN, 0};
+        ::poll(&fd, 1, timeout);
+
+        bool redraw_whole = false;
+        for (const char event : events.drain()) {
+            if (event == 'c') {
+                session.reenter();
+                encoder.terminal_reset();
+                redraw_whole = true;
+            } else if (event == 'w') {
+                encoder.invalidate();
+                redraw_whole = true;
+            }
+        }
+        if (game_done.load()) break;
+        if (redraw_whole) std::tie(width, height) = session.size();
+        if (output.take_changed() || redraw_whole) pending = true;
+
+        now = clock.now();
+        const bool phase = (now / blink_half_period) % 2 == 0;
+        if (blinking && phase != shown_phase) pending = true;
+        const int bells = output.take_bells();
+        std::string bytes;
+        if (pending && (redraw_whole || now >= last_frame + frame_interval)) {
+            const Snapshot snapshot = console.snapshot();
+            const terminal::Frame frame =
+                terminal::compose_frame(snapshot, width, height, phase);
+            bytes = encoder.encode(frame);
+            blinking = frame.blinking;
+            shown_phase = phase;
+            last_frame = now;
+            pending = false;
+        }
+        bytes.append(static_cast<std::size_t>(std::min(bells, 4)), '\a');
+        if (!bytes.empty() && !terminal_gone && !terminal::write_all(STDOUT_FILENO, bytes)) {
+            terminal_gone = true;
+            console.request_stop();
+        }
+    }
+
+    session.restore();
+    input_stop.notify();
+    input.join();
+    game.join();
+    if (!result.message.empty()) std::fprintf(stderr, "%s\n", to_utf8(result.message).c_str());
+    return result.status;
+}
+
 }  // namespace kav

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/clock.hpp"
+#include "host/audio/speaker_renderer.hpp"
+
+namespace kav::audio {
+
+/// The sound device shared by the window and the terminal hosts: the
+/// speaker's timeline (and, in the window, the bell) played through SDL's
+/// audio at 48 kHz mono.
+///
+/// The device renders the timeline a fixed latency behind the clock, so that
+/// changes, which the game reports a little after they happen, are all known
+/// by the time their samples are made; a tone then starts in the output
+/// exactly as far from its neighbours as the tone clock says. The mapping from
+/// clock time to samples follows the device: when the device's pace drifts
+/// from the clock's, the mapping is moved back in line, a millisecond or two at
+/// a time.
+///
+/// When no device opens, the output is silent: every call does nothing and
+/// `problem()` holds the one line the host should show (on stderr, where it
+/// does not disturb the screen). The game never stops for it.
+///
+/// `speaker`, `bell` and `stop` may be called from any one thread (the game's);
+/// the clock's `now()` is read from the audio thread as well.
+class AudioOutput {
+public:
+    struct Options {
+        int frames = 256;          ///< device buffer, in samples (at most 1024)
+        Micros latency = 20'000;   ///< how far the rendering runs behind the clock
+        bool log_callbacks = false;  ///< keep a record of the callbacks (for measurements)
+    };
+
+    explicit AudioOutput(Clock& clock) : AudioOutput(clock, Options{}) {}
+    AudioOutput(Clock& clock, Options options);
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+    ~AudioOutput();
+
+    /// True when no device could be opened.
+    bool silent() const { return device_ == 0; }
+    /// Why there is no sound, as one line for the user; empty when there is.
+    const std::string& problem() const { return problem_; }
+
+    /// The speaker sounds `frequency` Hz (0: nothing) from clock time `at` on.
+    void speaker(Micros at, std::uint16_t frequency);
+    /// A short bell tone, now.
+    void bell();
+    /// Silences everything at once and for good.
+    void stop();
+
+    /// One audio callback, as recorded with `log_callbacks`.
+    struct Callback {
+        Micros clock = 0;           ///< when it ran
+        std::int64_t first = 0;     ///< stream position of its first sample
+        double origin = 0;          ///< clock time of stream position 0, in the mapping used
+    };
+    /// The callbacks so far (up to a fixed number); call after `stop`.
+    std::vector<Callback> callbacks() const;
+    /// How often the mapping was moved to follow the device's pace.
+    int corrections() const { return corrections_.load(); }
+    int frames() const { return frames_; }
+    Micros latency() const { return options_.latency; }
+
+private:
+    struct Pending {
+        Micros at;
+        std::uint16_t frequency;
+        bool bell;
+    };
+
+    static void callback(void* self, std::uint8_t* stream, int length);
+    void fill(std::span<float> out);
+    void hand_over(const Pending& change);
+
+    Clock& clock_;
+    Options options_;
+    std::uint32_t device_ = 0;
+    bool subsystem_ = false;
+    int frames_ = 0;
+    std::string problem_;
+
+    std::mutex pending_mutex_;
+    std::vector<Pending> pending_;   // from the game thread, guarded
+    std::vector<Pending> incoming_;  // the audio thread's side of the swap
+    std::atomic<bool> stopped_{false};
+
+    // Audio thread only.
+    SpeakerRenderer renderer_;
+    bool mapped_ = false;
+    double origin_ = 0;      // clock time (us) of stream position 0
+    double drift_ = 0;       // smoothed distance of the mapping from the clock, us
+    std::atomic<int> corrections_{0};
+    std::vector<Callback> log_;
+    std::atomic<std::size_t> logged_{0};
+};
+
+}  // namespace kav::audio

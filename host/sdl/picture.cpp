@@ -1,0 +1,133 @@
+#include "host/sdl/picture.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kav::window {
+
+namespace {
+
+constexpr int glyph_size = 8;
+
+Rgb colour(int pc_colour) { return pc_colours[static_cast<std::size_t>(pc_colour & 0x0F)]; }
+
+/// Glyph rows the cursor covers: the bottom line in overwrite mode, the
+/// lower half of the cell in insert mode.
+int cursor_top_row(bool insert_mode) { return insert_mode ? glyph_size / 2 : glyph_size - 1; }
+
+void draw_text(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
+               Picture& out) {
+    const int columns = std::min(out.width / glyph_size, std::max(snapshot.width, 0));
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
+            const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
+            const Rgb background = colour((cell.attribute >> 4) & 0x07);
+            const bool hidden = (cell.attribute & 0x80) != 0 && !phase.text_on;
+            const Rgb foreground = hidden ? background : colour(cell.attribute & 0x0F);
+            const Glyph& glyph = glyphs[cell.character];
+            for (int y = 0; y < glyph_size; ++y) {
+                Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
+                                        column * glyph_size];
+                for (int x = 0; x < glyph_size; ++x)
+                    line[x] = (glyph[y] & (0x80 >> x)) != 0 ? foreground : background;
+            }
+        }
+    }
+}
+
+void draw_graphics(const Snapshot& snapshot, Picture& out) {
+    std::array<Rgb, 4> shown{};
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = colour(snapshot.palette[i]);
+    const std::size_t count = std::min(snapshot.pixels.size(), out.pixels.size());
+    for (std::size_t i = 0; i < count; ++i) out.pixels[i] = shown[snapshot.pixels[i] & 0x03];
+    std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(count), out.pixels.end(), shown[0]);
+}
+
+void draw_cursor(const Snapshot& snapshot, Picture& out) {
+    const int columns = out.width / glyph_size;
+    const int row = std::clamp(snapshot.cursor_row, 1, screen_rows) - 1;
+    const int column = std::clamp(snapshot.cursor_column, 1, columns) - 1;
+    Rgb ink = colour(snapshot.palette[3]);
+    if (!snapshot.graphics) {
+        const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
+        const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
+        ink = colour(cell.attribute & 0x0F);
+    }
+    for (int y = cursor_top_row(snapshot.insert_mode); y < glyph_size; ++y) {
+        Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
+                                column * glyph_size];
+        std::fill(line, line + glyph_size, ink);
+    }
+}
+
+}  // namespace
+
+BlinkPhase blink_phase_at(std::int64_t microseconds) {
+    return {(microseconds / text_blink_half_period_us) % 2 == 0,
+            (microseconds / cursor_blink_half_period_us) % 2 == 0};
+}
+
+void render_picture(const Snapshot& snapshot, BlinkPhase phase,
+                    const std::array<Glyph, 256>& glyphs, Picture& out) {
+    const bool wide = !snapshot.graphics && snapshot.width == 80;
+    out.width = wide ? 640 : graphics_width;
+    out.height = graphics_height;
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    out.border = colour(snapshot.border);
+    if (snapshot.graphics)
+        draw_graphics(snapshot, out);
+    else
+        draw_text(snapshot, phase, glyphs, out);
+    if (snapshot.cursor_visible && phase.cursor_on) draw_cursor(snapshot, out);
+}
+
+Picture render_picture(const Snapshot& snapshot, BlinkPhase phase) {
+    Picture picture;
+    render_picture(snapshot, phase, glyph_table(), picture);
+    return picture;
+}
+
+BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>& glyphs) {
+    BlinkPhase parts{false, snapshot.cursor_visible};
+    if (snapshot.graphics) return parts;
+    for (const Cell& cell : snapshot.cells) {
+        if ((cell.attribute & 0x80) == 0) continue;
+        if ((cell.attribute & 0x0F) == ((cell.attribute >> 4) & 0x07)) continue;
+        const Glyph& glyph = glyphs[cell.character];
+        if (std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; })) {
+            parts.text_on = true;
+            break;
+        }
+    }
+    return parts;
+}
+
+std::int64_t next_blink_change(std::int64_t microseconds, BlinkPhase parts) {
+    const auto next = [&](std::int64_t half) { return (microseconds / half + 1) * half; };
+    std::int64_t at = INT64_MAX;
+    if (parts.text_on) at = std::min(at, next(text_blink_half_period_us));
+    if (parts.cursor_on) at = std::min(at, next(cursor_blink_half_period_us));
+    return at;
+}
+
+Rect picture_rect(int window_w, int window_h) {
+    if (window_w <= 0 || window_h <= 0) return {};
+    const int whole = std::min(window_w / frame_unit_width, window_h / frame_unit_height);
+    int w = 0;
+    int h = 0;
+    if (whole >= 1) {
+        w = picture_unit_width * whole;
+        h = picture_unit_height * whole;
+    } else {
+        const int inner_w = window_w * 8 / 9;
+        const int inner_h = window_h * 8 / 9;
+        w = std::min(inner_w, inner_h * 4 / 3);
+        h = w * 3 / 4;
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+    }
+    return {(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+}  // namespace kav::window

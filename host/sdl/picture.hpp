@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/glyphs.hpp"
+#include "console/snapshot.hpp"
+
+namespace kav::window {
+
+/// A colour as 0x00RRGGBB.
+using Rgb = std::uint32_t;
+
+/// The 16 PC colours with their standard red, green and blue values.
+inline constexpr std::array<Rgb, 16> pc_colours{
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+/// Which half of their blink cycle the blinking parts of the screen are in.
+struct BlinkPhase {
+    bool text_on = true;    // blinking characters show their foreground
+    bool cursor_on = true;  // the line-input cursor is drawn
+};
+
+/// Blink timing: characters blink at about 1.9 Hz (on and off for 16 frames
+/// of a 60 Hz picture each), the cursor twice as fast.
+inline constexpr std::int64_t text_blink_half_period_us = 266'667;
+inline constexpr std::int64_t cursor_blink_half_period_us = 133'333;
+BlinkPhase blink_phase_at(std::int64_t microseconds);
+
+/// The screen as the monitor shows it, before scaling: 640 x 200 pixels for
+/// 80 text columns, 320 x 200 for 40 columns and for the graphics screen.
+/// Both fill the same 4:3 picture, so a pixel is taller than it is wide.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // row by row from the top left
+    Rgb border = 0;           // the colour around the picture
+
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+/// Draws `snapshot` into `out` (reusing its storage) with the glyphs of `glyphs`.
+void render_picture(const Snapshot& snapshot, BlinkPhase phase,
+                    const std::array<Glyph, 256>& glyphs, Picture& out);
+/// The same with the console's shared glyph table.
+Picture render_picture(const Snapshot& snapshot, BlinkPhase phase);
+
+/// Which halves of the blink phase the picture of `snapshot` changes with:
+/// `text_on` when some cell blinks with a visible glyph, `cursor_on` when the
+/// cursor is shown.
+BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>& glyphs);
+
+/// The first time after `microseconds` at which a part in `parts` changes.
+std::int64_t next_blink_change(std::int64_t microseconds, BlinkPhase parts);
+
+/// Where the picture goes in a window, in window pixels.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+/// The 4:3 size a picture is shown at, 640 x 480 scaled by a whole number.
+inline constexpr int picture_unit_width = 640;
+inline constexpr int picture_unit_height = 480;
+/// The border frame around the picture is at least 1/16 of its size on each
+/// side, as on a monitor: a window of 720 x 540 holds the 640 x 480 picture.
+inline constexpr int frame_unit_width = picture_unit_width * 9 / 8;
+inline constexpr int frame_unit_height = picture_unit_height * 9 / 8;
+
+/// The picture's place in a window of `window_w` x `window_h`: the largest
+/// whole multiple of 640 x 480 whose frame fits, centred; in a window too
+/// small for that, the largest 4:3 rectangle that fits inside the frame.
+Rect picture_rect(int window_w, int window_h);
+
+}  // namespace kav::window

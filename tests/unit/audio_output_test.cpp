@@ -1,0 +1,92 @@
+// The sound device through SDL: the silent fallback, and real output through
+// SDL's disk driver (which writes the samples it would play to a file).
+#include "host/audio/audio_output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/terminal/real_clock.hpp"
+
+namespace kav::audio {
+namespace {
+
+std::vector<float> read_floats(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+/// Waits (up to a generous limit, not a timing check) until the file holds
+/// `count` samples.
+void wait_for_samples(const std::filesystem::path& path, std::size_t count) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) >= count * sizeof(float)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the device wrote too little";
+}
+
+TEST(AudioOutput, WithoutADeviceTheGameRunsSilentlyAndSaysSoInOneLine) {
+    ::setenv("SDL_AUDIODRIVER", "kav-no-such-driver", 1);
+    RealClock clock;
+    AudioOutput audio(clock);
+    EXPECT_TRUE(audio.silent());
+    EXPECT_FALSE(audio.problem().empty());
+    EXPECT_EQ(audio.problem().find('\n'), std::string::npos);
+    audio.speaker(clock.now(), 440);
+    audio.bell();
+    audio.stop();
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kav_audio_output_test_" + std::to_string(::getpid()) + ".raw");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    RealClock clock;
+    {
+        AudioOutput audio(clock);
+        ASSERT_FALSE(audio.silent()) << audio.problem();
+        EXPECT_TRUE(audio.problem().empty());
+        EXPECT_LE(audio.frames(), 1024);
+        audio.speaker(clock.now(), 1000);
+        wait_for_samples(path, device_rate / 2);
+        audio.stop();
+        const std::size_t at_stop = std::filesystem::file_size(path) / sizeof(float);
+        wait_for_samples(path, at_stop + 4 * 1024);
+
+        const auto samples = read_floats(path);
+        // A 1000 Hz tone before the stop ...
+        std::size_t first = 0;
+        while (first < at_stop && std::fabs(samples[first]) < 1e-3f) ++first;
+        ASSERT_LT(first + device_rate / 10, at_stop);
+        int crossings = 0;
+        for (std::size_t i = first + 1; i <= first + device_rate / 10; ++i)
+            crossings += samples[i - 1] < 0 && samples[i] >= 0;
+        EXPECT_NEAR(crossings, 100, 1);
+        // ... and nothing once the buffers in hand at the stop are out: the
+        // one rendered but not yet written, and the one being rendered.
+        const auto in_hand = 2 * static_cast<std::size_t>(audio.frames());
+        for (std::size_t i = at_stop + in_hand; i < samples.size(); ++i)
+            ASSERT_EQ(samples[i], 0.0f) << i;
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace kav::audio

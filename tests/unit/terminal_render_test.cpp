@@ -1,0 +1,342 @@
+// The terminal host's picture: code page 437 glyphs, the console's snapshot
+// laid out on terminal cells, and those cells turned into terminal bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.hpp"
+#include "host/headless/recording_output.hpp"
+#include "host/headless/virtual_clock.hpp"
+#include "host/terminal/cp437.hpp"
+#include "host/terminal/frame.hpp"
+#include "host/terminal/frame_encoder.hpp"
+
+namespace kav::terminal {
+namespace {
+
+std::string utf8(char32_t c) {
+    std::string out;
+    append_utf8(out, c);
+    return out;
+}
+
+TEST(Cp437, EveryCodeHasItsGlyphAndTypedGlyphsComeBack) {
+    const auto& table = cp437_to_unicode();
+    const std::pair<int, char32_t> glyphs[] = {
+        {0, U' '},          {1, U'\u263A'},   {3, U'\u2665'}, {7, U'\u2022'}, {13, U'\u266A'},
+        {19, U'\u203C'},    {24, U'\u2191'},  {26, U'\u2192'}, {31, U'\u25BC'}, {'A', U'A'},
+        {'~', U'~'},        {127, U'\u2302'}, {0x80, U'\u00C7'}, {0x8A, U'\u00E8'},
+        {0xA0, U'\u00E1'},  {0xAF, U'\u00BB'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
+        {0xC9, U'\u2554'},  {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
+        {0xFE, U'\u25A0'},  {0xFF, U'\u00A0'},
+    };
+    for (const auto& [code, glyph] : glyphs) EXPECT_EQ(table[code], glyph) << "code " << code;
+
+    // Every glyph but that of 0 types its own code again; all are distinct.
+    for (int code = 1; code < 256; ++code) {
+        const auto back = unicode_to_cp437(table[code]);
+        ASSERT_TRUE(back.has_value()) << "code " << code;
+        EXPECT_EQ(*back, code);
+    }
+    EXPECT_EQ(unicode_to_cp437(U' '), 32);
+    EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);  // beta typed for the sharp s
+    EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // euro: no code
+    EXPECT_FALSE(unicode_to_cp437(U'\u00C0').has_value());  // A grave: no code
+
+    EXPECT_EQ(utf8(U'A'), "A");
+    EXPECT_EQ(utf8(U'\u00E8'), "\xc3\xa8");
+    EXPECT_EQ(utf8(U'\u2588'), "\xe2\x96\x88");
+    EXPECT_EQ(utf8(U'\U0001FB00'), "\xf0\x9f\xac\x80");
+}
+
+// --- frames to bytes ---------------------------------------------------
+
+Frame blank(int width, int height, std::uint8_t bg = 0) {
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.cells.assign(static_cast<std::size_t>(width) * height, make_cell(U' ', bg, bg));
+    return frame;
+}
+
+const std::string sync_on = "\x1b[?2026h";
+const std::string sync_off = "\x1b[?2026l";
+
+FrameEncoder encoder_for(ColourMode colours) {
+    FrameEncoder encoder({colours, true, true});
+    encoder.terminal_reset();
+    return encoder;
+}
+
+TEST(FrameEncoder, WritesOnlyTheCellsThatChangedAndColoursWhereTheyChange) {
+    FrameEncoder encoder = encoder_for(ColourMode::ansi16);
+    Frame frame = blank(3, 2);
+    frame.at(0, 0) = make_cell(U'A', 7, 1);
+    frame.at(1, 0) = make_cell(U'B', 7, 1);
+    frame.at(2, 0) = make_cell(U' ', 7, 1);
+    frame.at(2, 1) = make_cell(U'C', 14, 0);
+
+    // The first frame whole: one colour change per run, none for a blank's
+    // foreground; a new row starts with a cursor move.
+    EXPECT_EQ(encoder.encode(frame),
+              sync_on + "\x1b[H\x1b[37;44mAB \x1b[2H\x1b[40m  \x1b[93mC" + sync_off);
+    // Nothing changed: nothing written at all.
+    EXPECT_EQ(encoder.encode(frame), "");
+
+    // One cell: one move, no colours (they are still set).
+    frame.at(1, 1) = make_cell(U'D', 14, 0);
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[2;2HD" + sync_off);
+
+    // Two cells of a row with one unchanged between them: a forward step.
+    frame.at(0, 0) = make_cell(U'X', 7, 1);
+    frame.at(2, 0) = make_cell(U'Y', 7, 1);
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[H\x1b[37;44mX\x1b[CY" + sync_off);
+
+    // After a resize the picture is drawn whole again.
+    encoder.invalidate();
+    const std::string again = encoder.encode(frame);
+    EXPECT_NE(again.find("X"), std::string::npos);
+    EXPECT_NE(again.find("D"), std::string::npos);
+}
+
+TEST(FrameEncoder, ColoursFollowTheTerminalsColourMode) {
+    struct Case {
+        ColourMode mode;
+        std::uint8_t fg;
+        std::uint8_t bg;
+        std::string sgr;
+    };
+    const Case cases[] = {
+        {ColourMode::ansi8, 14, 1, "\x1b[1;33;44m"},   // bright through bold
+        {ColourMode::ansi8, 6, 4, "\x1b[22;33;41m"},
+        {ColourMode::ansi8, 7, 12, "\x1b[22;37;41m"},  // no bright backgrounds
+        {ColourMode::ansi16, 14, 1, "\x1b[93;44m"},
+        {ColourMode::ansi16, 6, 10, "\x1b[33;102m"},
+        {ColourMode::indexed256, 14, 1, "\x1b[38;5;227;48;5;19m"},
+        {ColourMode::truecolor, 14, 1, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+        {ColourMode::truecolor, 6, 8, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
+    };
+    for (const Case& c : cases) {
+        FrameEncoder encoder = encoder_for(c.mode);
+        Frame frame = blank(1, 1);
+        frame.at(0, 0) = make_cell(U'A', c.fg, c.bg);
+        EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[H" + c.sgr + "A" + sync_off)
+            << "mode " << static_cast<int>(c.mode) << " fg " << int(c.fg) << " bg " << int(c.bg);
+    }
+
+    // The 256-colour entries from the fixed cube and greys, not the themeable 0-15.
+    const std::uint8_t nearest[16] = {16,  19,  34,  37,  124, 127, 130, 248,
+                                      240, 63,  83,  87,  203, 207, 227, 231};
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(nearest_256(pc), nearest[pc]) << "colour " << pc;
+
+    // Without synchronized output the markers are left out.
+    FrameEncoder plain({ColourMode::ansi16, true, false});
+    plain.terminal_reset();
+    Frame frame = blank(1, 1);
+    frame.at(0, 0) = make_cell(U'\u2588', 2, 0);  // a full block needs no background
+    EXPECT_EQ(plain.encode(frame), "\x1b[H\x1b[32m\xe2\x96\x88");
+}
+
+TEST(FrameEncoder, ShowsTheCursorOnlyWhenTheFrameHasOne) {
+    FrameEncoder encoder = encoder_for(ColourMode::ansi16);
+    Frame frame = blank(2, 1);
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[H\x1b[40m  " + sync_off);
+
+    // Overwrite mode: a blinking underline.
+    frame.cursor_visible = true;
+    frame.cursor_x = 1;
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[3 q\x1b[1;2H\x1b[?25h" + sync_off);
+    // Insert mode: a block.
+    frame.cursor_insert = true;
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[1 q" + sync_off);
+    // Drawing hides it first and shows it again where it belongs.
+    frame.at(0, 0) = make_cell(U'Z', 7, 0);
+    EXPECT_EQ(encoder.encode(frame),
+              sync_on + "\x1b[?25l\x1b[H\x1b[37mZ\x1b[?25h" + sync_off);
+    frame.cursor_visible = false;
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[?25l" + sync_off);
+
+    // Terminals that do not take DECSCUSR get no shape.
+    FrameEncoder linux_console({ColourMode::ansi8, false, true});
+    linux_console.terminal_reset();
+    frame.cursor_visible = true;
+    EXPECT_EQ(linux_console.encode(frame).find(" q"), std::string::npos);
+}
+
+// --- snapshots to frames -------------------------------------------------
+
+Snapshot text_snapshot(int width) {
+    Snapshot snapshot;
+    snapshot.width = width;
+    snapshot.cells.assign(static_cast<std::size_t>(screen_rows) * width, Cell{});
+    return snapshot;
+}
+
+void put(Snapshot& snapshot, int row, int column, std::uint8_t character,
+         std::uint8_t attribute) {
+    snapshot.cells[static_cast<std::size_t>(row - 1) * snapshot.width + column - 1] = {
+        character, attribute};
+}
+
+TEST(ComposeFrame, TheTextScreenIsCentredInItsBorderWithItsGlyphsAndColours) {
+    Snapshot snapshot = text_snapshot(80);
+    snapshot.border = 4;
+    put(snapshot, 1, 1, 'A', 0x1E);  // yellow on blue
+    put(snapshot, 1, 2, 19, 0x07);   // double exclamation mark
+    put(snapshot, 1, 3, 0, 0x07);    // code 0: a blank
+    put(snapshot, 25, 80, 0xDB, 0x0A);
+    put(snapshot, 2, 1, 0xB0, 0x9C);  // a background of 9 shows as 1
+
+    const Frame frame = compose_frame(snapshot, 100, 30, true);
+    ASSERT_EQ(frame.width, 100);
+    ASSERT_EQ(frame.height, 30);
+    // The picture at (10, 2): the margins show the border colour.
+    EXPECT_EQ(frame.at(0, 0), make_cell(U' ', 4, 4));
+    EXPECT_EQ(frame.at(9, 2), make_cell(U' ', 4, 4));
+    EXPECT_EQ(frame.at(10, 2), make_cell(U'A', 14, 1));
+    EXPECT_EQ(frame.at(11, 2), make_cell(U'\u203C', 7, 0));
+    EXPECT_EQ(frame.at(12, 2), make_cell(U' ', 0, 0));
+    EXPECT_EQ(frame.at(89, 26), make_cell(U'\u2588', 10, 10));
+    EXPECT_EQ(frame.at(90, 26), make_cell(U' ', 4, 4));
+    EXPECT_EQ(frame.at(10, 3), make_cell(U'\u2591', 12, 1));
+    EXPECT_TRUE(frame.blinking);  // the shaded block blinks
+    EXPECT_FALSE(frame.cursor_visible);
+
+    // The off phase of the blink shows the background only.
+    const Frame off = compose_frame(snapshot, 100, 30, false);
+    EXPECT_EQ(off.at(10, 3), make_cell(U' ', 1, 1));
+    EXPECT_EQ(off.at(10, 2), frame.at(10, 2));
+
+    // A blinking blank changes nothing, so the frame does not blink.
+    Snapshot quiet = text_snapshot(80);
+    put(quiet, 5, 5, ' ', 0x87);
+    EXPECT_FALSE(compose_frame(quiet, 80, 25, true).blinking);
+}
+
+TEST(ComposeFrame, FortyColumnsKeepTheirShapeWhereTheTerminalIsWideEnough) {
+    Snapshot snapshot = text_snapshot(40);
+    put(snapshot, 1, 1, 'A', 0x07);
+    put(snapshot, 1, 2, 0xC4, 0x07);  // horizontal line
+    put(snapshot, 1, 3, 0xC9, 0x07);  // double corner
+    put(snapshot, 1, 4, 0xDD, 0x07);  // left half block
+    put(snapshot, 1, 5, 0xDE, 0x07);  // right half block
+    put(snapshot, 1, 6, 0xDB, 0x07);
+    snapshot.cursor_visible = true;
+    snapshot.cursor_row = 3;
+    snapshot.cursor_column = 5;
+
+    const Frame wide = compose_frame(snapshot, 80, 25, true);
+    EXPECT_EQ(choose_layout(snapshot, 80, 25), Layout::text_doubled);
+    const char32_t expected[12] = {U'A',      U' ',      U'\u2500', U'\u2500',
+                                   U'\u2554', U'\u2550', U'\u2588', U' ',
+                                   U' ',      U'\u2588', U'\u2588', U'\u2588'};
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(wide.at(x, 0).glyph, expected[x]) << "column " << x;
+    EXPECT_TRUE(wide.cursor_visible);
+    EXPECT_EQ(wide.cursor_x, 8);
+    EXPECT_EQ(wide.cursor_y, 2);
+
+    // Narrower than 80: one column each, centred.
+    const Frame narrow = compose_frame(snapshot, 60, 25, true);
+    EXPECT_EQ(choose_layout(snapshot, 60, 25), Layout::text);
+    EXPECT_EQ(narrow.at(10, 0).glyph, U'A');
+    EXPECT_EQ(narrow.at(11, 0).glyph, U'\u2500');
+    EXPECT_EQ(narrow.cursor_x, 14);
+}
+
+TEST(ComposeFrame, ATooSmallTerminalShowsWhatItNeeds) {
+    struct Case {
+        int width;
+        bool graphics;
+        int term_width;
+        int term_height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {80, false, 80, 25, true},  {80, false, 79, 25, false}, {80, false, 120, 24, false},
+        {40, false, 40, 25, true},  {40, false, 39, 40, false}, {40, true, 80, 25, true},
+        {40, true, 79, 100, false},
+    };
+    for (const Case& c : cases) {
+        Snapshot snapshot = text_snapshot(c.width);
+        snapshot.graphics = c.graphics;
+        const bool fits = choose_layout(snapshot, c.term_width, c.term_height) != Layout::too_small;
+        EXPECT_EQ(fits, c.fits) << c.width << (c.graphics ? " graphics" : " text") << " on "
+                                << c.term_width << "x" << c.term_height;
+    }
+
+    Snapshot snapshot = text_snapshot(80);
+    snapshot.cursor_visible = true;
+    const Frame frame = compose_frame(snapshot, 50, 10, true);
+    std::u32string all;
+    for (const TermCell& cell : frame.cells) all += cell.glyph;
+    EXPECT_NE(all.find(U"Terminale troppo piccolo"), std::u32string::npos);
+    EXPECT_NE(all.find(U"80 x 25"), std::u32string::npos);
+    EXPECT_NE(all.find(U"50 x 10"), std::u32string::npos);
+    EXPECT_FALSE(frame.cursor_visible);
+}
+
+/// The race course's parts as the console draws them: a distance line in
+/// colour 1, the double finish line, a letter of the finish word and a
+/// horse-sized patch in colour 2, on the course's colours.
+Snapshot course_snapshot() {
+    VirtualClock clock;
+    RecordingOutput output(clock);
+    Console console(clock, output);
+    console.set_graphics_mode();
+    console.set_graphics_colours(10, 0);
+    console.clear_screen();
+    console.draw_line(29, 1, 29, 176, 1);
+    console.draw_line(318, 1, 318, 176);
+    console.draw_line(313, 1, 313, 176);
+    console.locate(9, 40);
+    console.print_text("A");
+    for (int y = 40; y < 48; ++y) console.draw_line(100, y, 112, y, 2);
+    console.pause_pass();  // publishes the picture
+    return console.snapshot();
+}
+
+TEST(ComposeFrame, TheGraphicsScreenPixelForPixelWithHalfBlocks) {
+    const Snapshot snapshot = course_snapshot();
+    ASSERT_TRUE(snapshot.graphics);
+    EXPECT_EQ(choose_layout(snapshot, 320, 100), Layout::graphics_pixels);
+    const Frame frame = compose_frame(snapshot, 330, 110, true);
+    const int x0 = 5;
+    const int y0 = 5;
+    // Pixel row 0 is background, row 1 the finish line: the upper half block
+    // in light green on yellow.
+    EXPECT_EQ(frame.at(x0 + 318, y0 + 0), make_cell(U'\u2580', 10, 14));
+    EXPECT_EQ(frame.at(x0 + 318, y0 + 1), make_cell(U' ', 14, 14));
+    EXPECT_EQ(frame.at(x0 + 317, y0 + 1), make_cell(U' ', 10, 10));
+    EXPECT_EQ(frame.at(x0 + 100, y0 + 20), make_cell(U' ', 12, 12));
+    // The border shows the background colour.
+    EXPECT_EQ(frame.at(0, 0), make_cell(U' ', 10, 10));
+}
+
+TEST(ComposeFrame, TheGraphicsScreenScaledTellsTheCoursesPartsApart) {
+    const Snapshot snapshot = course_snapshot();
+
+    // 80 x 25: each cell 4 x 8 pixels in quadrants of 2 x 4.
+    ASSERT_EQ(choose_layout(snapshot, 80, 25), Layout::graphics_quarter);
+    const Frame quarter = compose_frame(snapshot, 80, 25, true);
+    // The two finish lines, a pixel wide and four apart, stay two lines.
+    EXPECT_EQ(quarter.at(78, 1), make_cell(U'\u258C', 14, 10));
+    EXPECT_EQ(quarter.at(79, 1), make_cell(U'\u2590', 14, 10));
+    // The letter is shown as itself, in the text colour.
+    EXPECT_EQ(quarter.at(78, 8), make_cell(U'A', 14, 10));
+    EXPECT_EQ(quarter.at(79, 8), make_cell(U' ', 10, 10));
+    // The horse in its colour; colour 1 is the background's light green, so
+    // the distance line does not show, as on the real screen.
+    EXPECT_EQ(quarter.at(25, 5), make_cell(U'\u2588', 12, 12));
+    EXPECT_EQ(quarter.at(28, 5).glyph, U'\u258C');
+    EXPECT_EQ(quarter.at(7, 1), make_cell(U' ', 10, 10));
+
+    // 160 x 50: each cell 2 x 4 pixels, quadrants of one pixel by two.
+    ASSERT_EQ(choose_layout(snapshot, 160, 50), Layout::graphics_half);
+    const Frame half = compose_frame(snapshot, 160, 50, true);
+    EXPECT_EQ(half.at(159, 1), make_cell(U'\u258C', 14, 10));
+    EXPECT_EQ(half.at(156, 1), make_cell(U'\u2590', 14, 10));
+    EXPECT_EQ(half.at(158, 1), make_cell(U' ', 10, 10));
+}
+
+}  // namespace
+}  // namespace kav::terminal
