@@ -38,7 +38,7 @@ std::uint16_t note_frequency(int octave, int semitone) {
 namespace {
 
 class MusicReader {
-public:
+  public:
     MusicReader(const Bytes& text, MusicState& state) : text_(text), state_(state) {}
 
     std::optional<std::vector<ToneEntry>> read() {
@@ -50,7 +50,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr int no_number = -1;
     static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -96,8 +96,8 @@ private:
     }
 
     void note(std::vector<ToneEntry>& entries, std::uint16_t frequency, std::uint32_t u) const {
-        const std::uint32_t sounding = std::max<std::uint32_t>(
-            u * static_cast<std::uint32_t>(state_.articulation) / 8, 1);
+        const std::uint32_t sounding =
+            std::max<std::uint32_t>(u * static_cast<std::uint32_t>(state_.articulation) / 8, 1);
         const std::uint32_t silent = u * static_cast<std::uint32_t>(8 - state_.articulation) / 8;
         entries.push_back({ToneEntry::Kind::note, periods_for_units(sounding), frequency});
         if (silent != 0) entries.push_back({ToneEntry::Kind::gap, periods_for_units(silent), 0});
@@ -186,12 +186,23 @@ private:
                 const char mode = peek();
                 ++pos_;
                 switch (mode) {
-                    case 'N': state_.articulation = 7; return true;
-                    case 'L': state_.articulation = 8; return true;
-                    case 'S': state_.articulation = 6; return true;
-                    case 'F': state_.foreground = true; return true;
-                    case 'B': state_.foreground = false; return true;
-                    default: return false;
+                    case 'N':
+                        state_.articulation = 7;
+                        return true;
+                    case 'L':
+                        state_.articulation = 8;
+                        return true;
+                    case 'S':
+                        state_.articulation = 6;
+                        return true;
+                    case 'F':
+                        state_.foreground = true;
+                        return true;
+                    case 'B':
+                        state_.foreground = false;
+                        return true;
+                    default:
+                        return false;
                 }
             }
             default:
@@ -295,6 +306,11 @@ std::optional<SpeakerChange> SoundModel::stop(Micros now) {
 std::optional<Micros> SoundModel::next_tick() const {
     if (!queue_.running_) return std::nullopt;
     return tick_time(ticks_ + 1);
+}
+
+std::optional<Micros> SoundModel::next_change() const {
+    if (!queue_.running_) return std::nullopt;
+    return tick_time(ticks_ + std::max<std::uint32_t>(queue_.periods_left_, 1));
 }
 
 template <class Condition>

@@ -66,16 +66,14 @@ struct ToneEntry {
 /// The tone queue: at most 38 entries, first in, first out, with the counters
 /// the tone clock and the waits look at.
 class ToneQueue {
-public:
+  public:
     static constexpr std::size_t capacity = 38;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     bool full() const { return size_ == capacity; }
     /// The `i`-th entry still queued, 0 being the next to play.
-    const ToneEntry& operator[](std::size_t i) const {
-        return entries_[(head_ + i) % capacity];
-    }
+    const ToneEntry& operator[](std::size_t i) const { return entries_[(head_ + i) % capacity]; }
 
     /// Number of `note` entries queued and not yet started.
     int notes_waiting() const { return notes_waiting_; }
@@ -84,7 +82,7 @@ public:
     /// Whether the tone clock is on.
     bool running() const { return running_; }
 
-private:
+  private:
     friend class SoundModel;
 
     std::array<ToneEntry, capacity> entries_{};
@@ -100,7 +98,8 @@ struct MusicState {
     int tempo = 120;         ///< quarter notes per minute, 32-255
     int octave = 4;          ///< octave of the note letters, 0-6
     int default_length = 4;  ///< length of a note or rest given without one, 1-64
-    int articulation = 7;    ///< eighths of a note's length that sound: 8 legato, 7 normal, 6 staccato
+    /// Eighths of a note's length that sound: 8 legato, 7 normal, 6 staccato.
+    int articulation = 7;
     bool foreground = true;  ///< `play_music` ends with the foreground wait
 };
 
@@ -115,10 +114,10 @@ std::uint16_t note_frequency(int octave, int semitone);
 /// does not exist).
 ///
 /// The language: notes A-G with "#"/"+" (sharp) or "-" (flat) and an optional
-/// length 1-64 (0 or none: the default length) and dots (each adds half);
-/// "N" 0-84 (a note by number, 0 a rest); "P" 1-64 a rest (P0 nothing);
-/// "L" 1-64 the default length; "O" 0-6 the octave, ">" and "<" one up or
-/// down; "T" 32-255 the tempo; "MN", "ML", "MS" normal, legato, staccato;
+/// length 1-64 (0 or none: the default length) and dots (each makes it half
+/// again as long); "N" 0-84 (a note by number, 0 a rest); "P" 1-64 a rest
+/// (P0 nothing); "L" 1-64 the default length; "O" 0-6 the octave, ">" and "<"
+/// one up or down; "T" 32-255 the tempo; "MN", "ML", "MS" normal, legato, staccato;
 /// "MF", "MB" foreground or background. Letters in either case; blanks and
 /// tabs are skipped.
 std::optional<std::vector<ToneEntry>> parse_music(const Bytes& music, MusicState& state);
@@ -141,7 +140,7 @@ struct SpeakerChange {
 /// s + tone_period_offset(1) on. Until that tick the game can still queue
 /// behind the first entry without waiting.
 class SoundModel {
-public:
+  public:
     const ToneQueue& queue() const { return queue_; }
     bool running() const { return queue_.running_; }
     int notes_waiting() const { return queue_.notes_waiting_; }
@@ -181,8 +180,12 @@ public:
 
     /// Time of the next tick, when the clock runs.
     std::optional<Micros> next_tick() const;
+    /// Time of the next tick that takes an entry or stops the clock, the only
+    /// ticks that can change what the speaker sounds; empty when the clock is
+    /// off.
+    std::optional<Micros> next_change() const;
 
-private:
+  private:
     Micros tick_time(std::int64_t tick) const { return start_ + tone_period_offset(tick); }
     /// Runs ticks up to and including tick number `last`.
     void run_ticks(std::int64_t last, std::vector<SpeakerChange>* changes);
@@ -192,7 +195,7 @@ private:
 
     ToneQueue queue_;
     MusicState music_;
-    Micros start_ = 0;      // when the tone clock last started
+    Micros start_ = 0;        // when the tone clock last started
     std::int64_t ticks_ = 0;  // ticks run since then
     std::uint16_t speaker_ = 0;
 };

@@ -21,6 +21,12 @@ Bytes repeated(unsigned code, int count) {
     return Bytes(static_cast<std::size_t>(count), static_cast<char>(code));
 }
 
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes text;
+    for (const Bytes& part : parts) text += part;
+    return text;
+}
+
 void print_row_of(Console& console, const Bytes& tile) {
     for (int tile_number = 1; tile_number <= 16; ++tile_number)
         console.print_text(tile, LineEnd::stay);
@@ -53,12 +59,13 @@ Step show_standings(GameState& state, Console& console) {
 
     console.set_colour(14, 10);
     console.locate(6, 20);
-    console.print_text(chr(0xC9) + repeated(0xCD, 41) + chr(0xBB));
+    console.print_text(joined({chr(0xC9), repeated(0xCD, 41), chr(0xBB)}));
     console.locate(7, 20);
-    console.print_text(chr(0xBA) + Bytes(12, ' ') + "Z E C C H I N O X" + Bytes(12, ' ') +
-                       chr(0xBA));
+    console.print_text(
+        joined({chr(0xBA), Bytes(12, ' '), "Z E C C H I N O X", Bytes(12, ' '), chr(0xBA)}));
     console.locate(8, 20);
-    console.print_text(codes({0xC8, 0xCD, 0xCB}) + repeated(0xCD, 37) + codes({0xCB, 0xCD, 0xBC}));
+    console.print_text(
+        joined({codes({0xC8, 0xCD, 0xCB}), repeated(0xCD, 37), codes({0xCB, 0xCD, 0xBC})}));
 
     for (int row = 9; row <= 13; ++row) {
         console.locate(row, 22);
@@ -124,7 +131,7 @@ void draw_money_box(Console& console, const Bytes& money_text, int box_row, int 
     console.locate(box_row + 1, box_column);
     console.print_text(chr(0xB3), LineEnd::stay);
     console.print_text(money_text, LineEnd::stay);
-    console.print_text(" " + chr(0xB3));
+    console.print_text(codes({' ', 0xB3}));
 
     console.locate(box_row + 2, box_column);
     console.print_text(chr(0xC0), LineEnd::stay);

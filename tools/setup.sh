@@ -25,7 +25,7 @@ kav_install_packages() {
         "${missing[@]}" || return 1
 }
 
-kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev)
+kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev)
 
 kav_build() {
     local preset=$1

@@ -13,13 +13,14 @@ namespace {
 
 constexpr std::size_t log_capacity = 1 << 16;
 constexpr std::size_t pending_limit = 1 << 16;
-constexpr double drift_limit = 1500;  // us the mapping may stray before it is moved
+constexpr double jump_limit = 20'000;  // us the mapping may stray before it jumps
+constexpr double pace_window = 3e5;    // us of callbacks the device's pace needs at least
 
 /// Keeps the sound libraries' own complaints (an audio library may print a
 /// line for every device it cannot find) off the terminal while the device
 /// opens; our one line says what matters.
 class QuietStderr {
-public:
+  public:
     QuietStderr() : saved_(::dup(STDERR_FILENO)) {
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
@@ -33,7 +34,7 @@ public:
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
@@ -47,8 +48,8 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
 
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        problem_ = std::string("kavalorium: no sound (") + SDL_GetError() +
-                   "); the game plays silently";
+        problem_ =
+            std::string("kavalorium: no sound (") + SDL_GetError() + "); the game plays silently";
         return;
     }
     subsystem_ = true;
@@ -91,7 +92,9 @@ void AudioOutput::speaker(Micros at, std::uint16_t frequency) {
     hand_over({at, frequency, false});
 }
 
-void AudioOutput::bell() { hand_over({clock_.now(), 0, true}); }
+void AudioOutput::bell() {
+    hand_over({clock_.now(), 0, true});
+}
 
 void AudioOutput::stop() {
     stopped_.store(true);
@@ -110,29 +113,14 @@ void AudioOutput::fill(std::span<float> out) {
         return;
     }
     const Micros now = clock_.now();
-    constexpr double per_micro = device_rate / 1e6;
     const std::int64_t first = renderer_.position();
-    // The clock time this block should start at, and the one the mapping gives.
-    const double wanted = static_cast<double>(now - options_.latency);
-    const double mapped = origin_ + static_cast<double>(first) / per_micro;
-    if (!mapped_) {
-        origin_ = wanted - static_cast<double>(first) / per_micro;
-        mapped_ = true;
-    } else {
-        // Callbacks come unevenly, so only a lasting difference counts.
-        drift_ += (wanted - mapped - drift_) / 16;
-        if (std::abs(drift_) > drift_limit) {
-            origin_ += drift_;
-            drift_ = 0;
-            corrections_.fetch_add(1);
-        }
-    }
+    follow_device(now, first);
     {
         std::lock_guard lock(pending_mutex_);
         incoming_.swap(pending_);
     }
     for (const Pending& change : incoming_) {
-        const double position = (static_cast<double>(change.at) - origin_) * per_micro;
+        const double position = (static_cast<double>(change.at) - origin_) * per_micro_;
         renderer_.add({position, change.frequency, change.bell});
     }
     incoming_.clear();
@@ -140,8 +128,53 @@ void AudioOutput::fill(std::span<float> out) {
 
     const std::size_t index = logged_.load();
     if (index < log_.size()) {
-        log_[index] = {now, first, origin_};
+        log_[index] = {now, first, origin_, per_micro_};
         logged_.store(index + 1);
+    }
+}
+
+void AudioOutput::follow_device(Micros now, std::int64_t first) {
+    // The block starting at stream position `first` should sound the clock's
+    // time `latency` ago.
+    const double wanted = static_cast<double>(now - options_.latency);
+    const double stream = static_cast<double>(first);
+    if (!mapped_) {
+        origin_ = wanted - stream / per_micro_;
+        mapped_ = true;
+        pace_marks_[0] = {now, first};
+        pace_count_ = 1;
+        return;
+    }
+
+    // The device's own pace: samples taken per clock microsecond over the
+    // last few seconds. The mapping runs at that pace, joined up at this block.
+    if (++callback_count_ % pace_stride == 0) {
+        const PaceMark oldest =
+            pace_marks_[pace_count_ < pace_marks ? 0 : pace_count_ % pace_marks];
+        pace_marks_[pace_count_ % pace_marks] = {now, first};
+        ++pace_count_;
+        const double span = static_cast<double>(now - oldest.clock);
+        if (span >= pace_window) {
+            const double nominal = device_rate / 1e6;
+            const double pace = std::clamp(static_cast<double>(first - oldest.first) / span,
+                                           nominal * 0.9, nominal * 1.1);
+            const double here = origin_ + stream / per_micro_;
+            per_micro_ = pace;
+            origin_ = here - stream / per_micro_;
+        }
+    }
+
+    // What is left is taken up gently. Callbacks come unevenly (some devices
+    // ask for several blocks at once), so only a lasting difference counts;
+    // a large one (a device that stalled) is taken up at once.
+    const double mapped = origin_ + stream / per_micro_;
+    drift_ += (wanted - mapped - drift_) / 16;
+    if (std::abs(drift_) > jump_limit) {
+        origin_ += drift_;
+        drift_ = 0;
+        corrections_.fetch_add(1);
+    } else {
+        origin_ += drift_ / 32;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,9 +21,10 @@ namespace kav::audio {
 /// changes, which the game reports a little after they happen, are all known
 /// by the time their samples are made; a tone then starts in the output
 /// exactly as far from its neighbours as the tone clock says. The mapping from
-/// clock time to samples follows the device: when the device's pace drifts
-/// from the clock's, the mapping is moved back in line, a millisecond or two at
-/// a time.
+/// clock time to samples follows the device: it runs at the device's own pace,
+/// measured against the clock over the last few seconds, and what difference
+/// is left is taken up a little at each callback, so no tone is cut or
+/// stretched by more than a fraction of a millisecond.
 ///
 /// When no device opens, the output is silent: every call does nothing and
 /// `problem()` holds the one line the host should show (on stderr, where it
@@ -31,10 +33,10 @@ namespace kav::audio {
 /// `speaker`, `bell` and `stop` may be called from any one thread (the game's);
 /// the clock's `now()` is read from the audio thread as well.
 class AudioOutput {
-public:
+  public:
     struct Options {
-        int frames = 256;          ///< device buffer, in samples (at most 1024)
-        Micros latency = 20'000;   ///< how far the rendering runs behind the clock
+        int frames = 256;            ///< device buffer, in samples (at most 1024)
+        Micros latency = 20'000;     ///< how far the rendering runs behind the clock
         bool log_callbacks = false;  ///< keep a record of the callbacks (for measurements)
     };
 
@@ -58,18 +60,19 @@ public:
 
     /// One audio callback, as recorded with `log_callbacks`.
     struct Callback {
-        Micros clock = 0;           ///< when it ran
-        std::int64_t first = 0;     ///< stream position of its first sample
-        double origin = 0;          ///< clock time of stream position 0, in the mapping used
+        Micros clock = 0;        ///< when it ran
+        std::int64_t first = 0;  ///< stream position of its first sample
+        double origin = 0;       ///< clock time of stream position 0, in the mapping used
+        double per_micro = 0;    ///< stream samples per clock microsecond, in that mapping
     };
     /// The callbacks so far (up to a fixed number); call after `stop`.
     std::vector<Callback> callbacks() const;
-    /// How often the mapping was moved to follow the device's pace.
+    /// How often the mapping had to jump (the device stalled, or started late).
     int corrections() const { return corrections_.load(); }
     int frames() const { return frames_; }
     Micros latency() const { return options_.latency; }
 
-private:
+  private:
     struct Pending {
         Micros at;
         std::uint16_t frequency;
@@ -78,6 +81,9 @@ private:
 
     static void callback(void* self, std::uint8_t* stream, int length);
     void fill(std::span<float> out);
+    /// Keeps the mapping from clock time to stream position in line with the
+    /// device's pace.
+    void follow_device(Micros now, std::int64_t first);
     void hand_over(const Pending& change);
 
     Clock& clock_;
@@ -95,8 +101,18 @@ private:
     // Audio thread only.
     SpeakerRenderer renderer_;
     bool mapped_ = false;
-    double origin_ = 0;      // clock time (us) of stream position 0
-    double drift_ = 0;       // smoothed distance of the mapping from the clock, us
+    double origin_ = 0;                     // clock time (us) of stream position 0
+    double per_micro_ = device_rate / 1e6;  // stream samples per clock microsecond
+    double drift_ = 0;                      // smoothed distance of the mapping from the clock, us
+    struct PaceMark {
+        Micros clock;
+        std::int64_t first;
+    };
+    static constexpr std::size_t pace_marks = 16;
+    static constexpr std::size_t pace_stride = 32;  // callbacks between marks
+    std::array<PaceMark, pace_marks> pace_marks_{};
+    std::size_t pace_count_ = 0;
+    std::size_t callback_count_ = 0;
     std::atomic<int> corrections_{0};
     std::vector<Callback> log_;
     std::atomic<std::size_t> logged_{0};

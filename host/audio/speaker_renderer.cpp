@@ -8,8 +8,8 @@ namespace kav::audio {
 
 namespace {
 
-constexpr double cutoff = 0.40;           // of the sample rate: 19.2 kHz at 48 kHz
-constexpr double ramp_seconds = 0.001;    // sound <-> silence
+constexpr double cutoff = 0.40;         // of the sample rate: 19.2 kHz at 48 kHz
+constexpr double ramp_seconds = 0.001;  // sound <-> silence
 constexpr double bell_hz = 800;
 constexpr double bell_seconds = 0.16;
 constexpr double bell_attack = 0.003;
@@ -25,7 +25,8 @@ std::vector<float> band_limited_step(int half_width, int oversampling) {
     for (int i = 0; i <= n; ++i) {
         const double x = static_cast<double>(i - half_width * oversampling) / oversampling;
         const double arg = 2 * cutoff * x;
-        const double sinc = x == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+        const double sinc =
+            x == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
         const double w = std::numbers::pi * x / half_width;
         const double window =
             0.35875 + 0.48829 * std::cos(w) + 0.14128 * std::cos(2 * w) + 0.01168 * std::cos(3 * w);
@@ -78,7 +79,7 @@ void SpeakerRenderer::edge(double position, double height) {
     // has the old level); the ring gets the difference to the band-limited one.
     const auto base = static_cast<std::int64_t>(std::floor(position));
     for (std::int64_t k = base - half_width + 1; k <= base + half_width; ++k) {
-        if (k < out_pos_) continue;  // before the stream began
+        if (k < out_pos_) continue;                          // before the stream began
         const double x = static_cast<double>(k) - position;  // in (-half_width, half_width]
         const double index = (x + half_width) * oversampling;
         const auto i = std::min(static_cast<std::size_t>(index), residual_.size() - 2);
@@ -153,7 +154,8 @@ void SpeakerRenderer::generate_one() {
     }
     run_oscillator(end);
 
-    ramp_ = audible(target_) ? std::min(1.0, ramp_ + gain_step_) : std::max(0.0, ramp_ - gain_step_);
+    ramp_ =
+        audible(target_) ? std::min(1.0, ramp_ + gain_step_) : std::max(0.0, ramp_ - gain_step_);
     ++gen_pos_;
 }
 

@@ -35,7 +35,7 @@ struct RenderEvent {
 /// Works in fixed memory: `add` and `render` never allocate, so the sound
 /// device's callback can use them.
 class SpeakerRenderer {
-public:
+  public:
     /// Half the length of a band-limited step, in samples: the renderer must
     /// know every change up to this far past the last sample it renders.
     static constexpr int half_width = 24;
@@ -59,7 +59,7 @@ public:
 
     int sample_rate() const { return rate_; }
 
-private:
+  private:
     static constexpr std::size_t ring_size = 64;  // > 2 * half_width + 1
     static constexpr int oversampling = 256;
 
@@ -79,20 +79,20 @@ private:
     std::size_t event_head_ = 0;
     std::size_t event_count_ = 0;
 
-    std::array<float, ring_size> level_{};   // the ideal square at each sample
-    std::array<float, ring_size> blep_{};    // corrections of the steps nearby
-    std::array<float, ring_size> gain_{};    // the level ramp
-    std::array<float, ring_size> extra_{};   // the bell
-    std::int64_t out_pos_ = 0;               // next sample out
-    std::int64_t gen_pos_ = 0;               // next sample worked out
+    std::array<float, ring_size> level_{};  // the ideal square at each sample
+    std::array<float, ring_size> blep_{};   // corrections of the steps nearby
+    std::array<float, ring_size> gain_{};   // the level ramp
+    std::array<float, ring_size> extra_{};  // the bell
+    std::int64_t out_pos_ = 0;              // next sample out
+    std::int64_t gen_pos_ = 0;              // next sample worked out
 
-    std::uint16_t target_ = 0;      // what the timeline sounds now (0: silence)
-    bool oscillating_ = false;      // the square runs (also while fading out)
-    double half_period_ = 0;        // in samples
-    double next_edge_ = 0;          // position of the next edge of the square
-    float square_ = 0;              // its level now: +1, -1, or 0 when stopped
-    double ramp_ = 0;               // the gain now, 0 to 1
-    std::int64_t bell_left_ = 0;    // samples of bell still to play
+    std::uint16_t target_ = 0;    // what the timeline sounds now (0: silence)
+    bool oscillating_ = false;    // the square runs (also while fading out)
+    double half_period_ = 0;      // in samples
+    double next_edge_ = 0;        // position of the next edge of the square
+    float square_ = 0;            // its level now: +1, -1, or 0 when stopped
+    double ramp_ = 0;             // the gain now, 0 to 1
+    std::int64_t bell_left_ = 0;  // samples of bell still to play
     std::int64_t bell_elapsed_ = 0;
 };
 

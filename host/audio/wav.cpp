@@ -66,8 +66,8 @@ std::optional<WavSound> read_wav(const std::string& path) {
         const std::size_t body = at + 8;
         if (body + size > in.size()) return std::nullopt;
         if (id == "fmt " && size >= 16) {
-            format_ok = get(in, body, 2) == 1 && get(in, body + 2, 2) == 1 &&
-                        get(in, body + 14, 2) == 16;
+            format_ok =
+                get(in, body, 2) == 1 && get(in, body + 2, 2) == 1 && get(in, body + 14, 2) == 16;
             sound.rate = static_cast<int>(get(in, body + 4, 4));
         } else if (id == "data") {
             if (!format_ok) return std::nullopt;

@@ -96,32 +96,55 @@ struct Navigation {
 
 std::optional<Navigation> navigation_of(SDL_Scancode scancode, bool keypad_as_cursor) {
     switch (scancode) {
-        case SDL_SCANCODE_HOME: return Navigation{71, 119, 151};
-        case SDL_SCANCODE_UP: return Navigation{72, 141, 152};
-        case SDL_SCANCODE_PAGEUP: return Navigation{73, 132, 153};
-        case SDL_SCANCODE_LEFT: return Navigation{75, 115, 155};
-        case SDL_SCANCODE_RIGHT: return Navigation{77, 116, 157};
-        case SDL_SCANCODE_END: return Navigation{79, 117, 159};
-        case SDL_SCANCODE_DOWN: return Navigation{80, 145, 160};
-        case SDL_SCANCODE_PAGEDOWN: return Navigation{81, 118, 161};
-        case SDL_SCANCODE_INSERT: return Navigation{82, 146, 162};
-        case SDL_SCANCODE_DELETE: return Navigation{83, 147, 163};
-        default: break;
+        case SDL_SCANCODE_HOME:
+            return Navigation{71, 119, 151};
+        case SDL_SCANCODE_UP:
+            return Navigation{72, 141, 152};
+        case SDL_SCANCODE_PAGEUP:
+            return Navigation{73, 132, 153};
+        case SDL_SCANCODE_LEFT:
+            return Navigation{75, 115, 155};
+        case SDL_SCANCODE_RIGHT:
+            return Navigation{77, 116, 157};
+        case SDL_SCANCODE_END:
+            return Navigation{79, 117, 159};
+        case SDL_SCANCODE_DOWN:
+            return Navigation{80, 145, 160};
+        case SDL_SCANCODE_PAGEDOWN:
+            return Navigation{81, 118, 161};
+        case SDL_SCANCODE_INSERT:
+            return Navigation{82, 146, 162};
+        case SDL_SCANCODE_DELETE:
+            return Navigation{83, 147, 163};
+        default:
+            break;
     }
     if (!keypad_as_cursor) return std::nullopt;
     switch (scancode) {
-        case SDL_SCANCODE_KP_7: return navigation_of(SDL_SCANCODE_HOME, false);
-        case SDL_SCANCODE_KP_8: return navigation_of(SDL_SCANCODE_UP, false);
-        case SDL_SCANCODE_KP_9: return navigation_of(SDL_SCANCODE_PAGEUP, false);
-        case SDL_SCANCODE_KP_4: return navigation_of(SDL_SCANCODE_LEFT, false);
-        case SDL_SCANCODE_KP_5: return Navigation{76, 143, 0};
-        case SDL_SCANCODE_KP_6: return navigation_of(SDL_SCANCODE_RIGHT, false);
-        case SDL_SCANCODE_KP_1: return navigation_of(SDL_SCANCODE_END, false);
-        case SDL_SCANCODE_KP_2: return navigation_of(SDL_SCANCODE_DOWN, false);
-        case SDL_SCANCODE_KP_3: return navigation_of(SDL_SCANCODE_PAGEDOWN, false);
-        case SDL_SCANCODE_KP_0: return navigation_of(SDL_SCANCODE_INSERT, false);
-        case SDL_SCANCODE_KP_PERIOD: return navigation_of(SDL_SCANCODE_DELETE, false);
-        default: return std::nullopt;
+        case SDL_SCANCODE_KP_7:
+            return navigation_of(SDL_SCANCODE_HOME, false);
+        case SDL_SCANCODE_KP_8:
+            return navigation_of(SDL_SCANCODE_UP, false);
+        case SDL_SCANCODE_KP_9:
+            return navigation_of(SDL_SCANCODE_PAGEUP, false);
+        case SDL_SCANCODE_KP_4:
+            return navigation_of(SDL_SCANCODE_LEFT, false);
+        case SDL_SCANCODE_KP_5:
+            return Navigation{76, 143, 0};
+        case SDL_SCANCODE_KP_6:
+            return navigation_of(SDL_SCANCODE_RIGHT, false);
+        case SDL_SCANCODE_KP_1:
+            return navigation_of(SDL_SCANCODE_END, false);
+        case SDL_SCANCODE_KP_2:
+            return navigation_of(SDL_SCANCODE_DOWN, false);
+        case SDL_SCANCODE_KP_3:
+            return navigation_of(SDL_SCANCODE_PAGEDOWN, false);
+        case SDL_SCANCODE_KP_0:
+            return navigation_of(SDL_SCANCODE_INSERT, false);
+        case SDL_SCANCODE_KP_PERIOD:
+            return navigation_of(SDL_SCANCODE_DELETE, false);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -146,8 +169,10 @@ bool is_extended(SDL_Scancode scancode) {
         case SDL_SCANCODE_KP_DIVIDE:
         case SDL_SCANCODE_KP_ENTER:
         case SDL_SCANCODE_RCTRL:
-        case SDL_SCANCODE_RALT: return true;
-        default: return false;
+        case SDL_SCANCODE_RALT:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -164,8 +189,10 @@ bool is_modifier(SDL_Scancode scancode) {
         case SDL_SCANCODE_MODE:
         case SDL_SCANCODE_CAPSLOCK:
         case SDL_SCANCODE_NUMLOCKCLEAR:
-        case SDL_SCANCODE_SCROLLLOCK: return true;
-        default: return false;
+        case SDL_SCANCODE_SCROLLLOCK:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -196,7 +223,9 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
     return value;
 }
 
-char32_t lower_ascii(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char32_t lower_ascii(char32_t c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 
 }  // namespace
 
@@ -280,8 +309,7 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
     const bool num_lock = (keysym.mod & KMOD_NUM) != 0;
     // The keypad's digits are cursor keys without Num Lock, and also with
     // Ctrl or Alt held, as on the PC.
-    const bool keypad_as_cursor =
-        is_keypad_digit_or_point(code) && (!num_lock || ctrl || left_alt);
+    const bool keypad_as_cursor = is_keypad_digit_or_point(code) && (!num_lock || ctrl || left_alt);
     if (const auto nav = navigation_of(code, keypad_as_cursor)) {
         if (left_alt) return nav->alt != 0 ? press(0, nav->alt) : nothing();
         return press(0, ctrl ? nav->ctrl : nav->plain);
@@ -292,7 +320,8 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
         case SDL_SCANCODE_KP_ENTER:
             if (alt) return press(0, scan::enter);
             return press(ctrl ? 10 : 13, scan::enter);
-        case SDL_SCANCODE_ESCAPE: return alt ? press(0, scan::escape) : press(27, scan::escape);
+        case SDL_SCANCODE_ESCAPE:
+            return alt ? press(0, scan::escape) : press(27, scan::escape);
         case SDL_SCANCODE_BACKSPACE:
             if (alt) return press(0, scan::backspace);
             return press(ctrl ? 127 : 8, scan::backspace);
@@ -300,7 +329,8 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
             if (alt) return press(0, 165);
             if (ctrl) return press(0, 148);
             return shifted ? press(0, scan::shift_tab) : press(9, scan::tab);
-        default: break;
+        default:
+            break;
     }
 
     // From here on the keys that type characters.
@@ -311,14 +341,22 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
     if (ctrl && !alt) {
         if (letter) return press(static_cast<std::uint8_t>(plain - 'a' + 1), scan);
         switch (plain) {
-            case '[': return press(27, scan);
-            case '\\': return press(28, scan);
-            case ']': return press(29, scan);
-            case '6': return press(30, scan);
-            case '-': return press(31, scan);
-            case '2': return press(0, 3);
-            case ' ': return press(' ', scan);
-            default: return nothing();
+            case '[':
+                return press(27, scan);
+            case '\\':
+                return press(28, scan);
+            case ']':
+                return press(29, scan);
+            case '6':
+                return press(30, scan);
+            case '-':
+                return press(31, scan);
+            case '2':
+                return press(0, 3);
+            case ' ':
+                return press(' ', scan);
+            default:
+                return nothing();
         }
     }
     if (ctrl) return nothing();  // Ctrl+Alt with a character key: none on the PC
@@ -326,12 +364,18 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
     const auto alt_press = [&]() -> std::optional<KeyEvent> {
         std::uint8_t alt_scan = scan;
         std::uint8_t character = 0;
-        if (letter) alt_scan = letter_scan_codes[plain - 'a'];
-        else if (plain >= '1' && plain <= '9') alt_scan = static_cast<std::uint8_t>(120 + plain - '1');
-        else if (plain == '0') alt_scan = 129;
-        else if (plain == '-') alt_scan = 130;
-        else if (plain == '=') alt_scan = 131;
-        else if (plain == ' ') character = ' ';
+        if (letter)
+            alt_scan = letter_scan_codes[plain - 'a'];
+        else if (plain >= '1' && plain <= '9')
+            alt_scan = static_cast<std::uint8_t>(120 + plain - '1');
+        else if (plain == '0')
+            alt_scan = 129;
+        else if (plain == '-')
+            alt_scan = 130;
+        else if (plain == '=')
+            alt_scan = 131;
+        else if (plain == ' ')
+            character = ' ';
         if (alt_scan == 0) return std::nullopt;
         return KeyEvent{character, alt_scan, flags, extended};
     };

@@ -39,7 +39,7 @@ bool is_full_screen_key(const SDL_Keysym& keysym);
 /// calls `flush` once the event queue is empty to settle a key whose text
 /// never came.
 class KeyMapper {
-public:
+  public:
     /// A key went down (or repeats).
     std::vector<KeyEvent> key_down(const SDL_Keysym& keysym);
     /// SDL's text input, UTF-8.
@@ -47,13 +47,13 @@ public:
     /// The events of a key still waiting for its text.
     std::vector<KeyEvent> flush();
 
-private:
+  private:
     struct Pending {
         std::uint8_t scan_code = 0;
         std::uint8_t shift_flags = 0;
-        bool drop_text = false;                // the key made its press already
-        std::optional<KeyEvent> alt_press;     // Right Alt: Alt combination unless it types
-        char32_t plain_character = 0;          // what the key types without modifiers
+        bool drop_text = false;             // the key made its press already
+        std::optional<KeyEvent> alt_press;  // Right Alt: Alt combination unless it types
+        char32_t plain_character = 0;       // what the key types without modifiers
     };
     std::optional<Pending> pending_;
 };

@@ -9,11 +9,15 @@ namespace {
 
 constexpr int glyph_size = 8;
 
-Rgb colour(int pc_colour) { return pc_colours[static_cast<std::size_t>(pc_colour & 0x0F)]; }
+Rgb colour(int pc_colour) {
+    return pc_colours[static_cast<std::size_t>(pc_colour & 0x0F)];
+}
 
 /// Glyph rows the cursor covers: the bottom line in overwrite mode, the
 /// lower half of the cell in insert mode.
-int cursor_top_row(bool insert_mode) { return insert_mode ? glyph_size / 2 : glyph_size - 1; }
+int cursor_top_row(bool insert_mode) {
+    return insert_mode ? glyph_size / 2 : glyph_size - 1;
+}
 
 void draw_text(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
                Picture& out) {

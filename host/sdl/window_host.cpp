@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,21 +35,34 @@ constexpr auto stop_grace = std::chrono::seconds(5);
 
 using Steady = std::chrono::steady_clock;
 
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+/// The SDL video drivers for the displays this session has: X11 when
+/// DISPLAY is set, Wayland when WAYLAND_DISPLAY is. Never a driver that
+/// would take over the console's screen or draw off screen, unless the user
+/// chose one through SDL's own SDL_VIDEODRIVER.
+std::string video_drivers() {
+    if (is_set("SDL_VIDEODRIVER")) return {};
+    std::string drivers;
+    if (is_set("DISPLAY")) drivers = "x11";
+    if (is_set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
 bool display_available() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+    return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || is_set("SDL_VIDEODRIVER");
 }
 
 void say_unavailable(const std::string& reason) {
-    std::fprintf(stderr, "Kavalorium: no window (%s); playing in the terminal.\n", reason.c_str());
+    std::fprintf(stderr, "kavalorium: no window (%s); playing in the terminal.\n", reason.c_str());
 }
 
 /// SDL's video subsystem for the lifetime of the object.
 class VideoSubsystem {
-public:
+  public:
     VideoSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
     VideoSubsystem(const VideoSubsystem&) = delete;
     VideoSubsystem& operator=(const VideoSubsystem&) = delete;
@@ -58,7 +71,7 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_;
 };
 
@@ -79,7 +92,7 @@ using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 /// with one SDL event (never more than one outstanding), sound goes to the
 /// sound device.
 class WindowOutput final : public HostOutput {
-public:
+  public:
     WindowOutput(Uint32 wake_event, audio::AudioOutput& sound)
         : wake_event_(wake_event), sound_(sound) {}
 
@@ -102,7 +115,7 @@ public:
     /// True once after each new picture.
     bool take_screen_changed() { return screen_changed_.exchange(false); }
 
-private:
+  private:
     Uint32 wake_event_;
     audio::AudioOutput& sound_;
     std::atomic<bool> wake_pending_{false};
@@ -136,7 +149,7 @@ std::chrono::microseconds frame_interval(SDL_Window* window) {
 
 /// Draws pictures into the window.
 class Screen {
-public:
+  public:
     Screen(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
 
     bool draw(const Snapshot& snapshot, window::BlinkPhase phase) {
@@ -165,7 +178,7 @@ public:
         return true;
     }
 
-private:
+  private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     TexturePtr texture_;
@@ -188,6 +201,11 @@ int run_in_window(bool& unavailable) {
         return 0;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A game that mostly waits for its players lets the desktop's screen
+    // saver work as with any other window.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (const std::string drivers = video_drivers(); !drivers.empty())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     VideoSubsystem video;
     if (!video.ok()) {
         unavailable = true;
@@ -204,8 +222,8 @@ int run_in_window(bool& unavailable) {
         say_unavailable(SDL_GetError());
         return 0;
     }
-    RendererPtr renderer(SDL_CreateRenderer(window.get(), -1,
-                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    RendererPtr renderer(
+        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         unavailable = true;
@@ -289,17 +307,17 @@ int run_in_window(bool& unavailable) {
                 for (const KeyEvent& key : keys.key_down(event.key.keysym)) console.press_key(key);
                 break;
             case SDL_TEXTINPUT:
-                for (const KeyEvent& key : keys.text_input(event.text.text))
-                    console.press_key(key);
+                for (const KeyEvent& key : keys.text_input(event.text.text)) console.press_key(key);
                 break;
-            default: break;
+            default:
+                break;
         }
     };
 
     while (!game_done.load()) {
         const auto now = Steady::now();
         if (stop_asked && now - *stop_asked > stop_grace) {
-            std::fprintf(stderr, "Kavalorium: the game did not stop; ending it.\n");
+            std::fprintf(stderr, "kavalorium: the game did not stop; ending it.\n");
             std::fflush(stderr);
             std::_Exit(0);
         }
@@ -311,8 +329,9 @@ int run_in_window(bool& unavailable) {
         if (blinking.text_on || blinking.cursor_on) {
             const auto elapsed =
                 std::chrono::duration_cast<std::chrono::microseconds>(now - started).count();
-            wake_at = std::min(wake_at, started + std::chrono::microseconds(window::next_blink_change(
-                                                      elapsed, blinking)));
+            wake_at = std::min(
+                wake_at,
+                started + std::chrono::microseconds(window::next_blink_change(elapsed, blinking)));
         }
         const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count();
         SDL_Event event;

@@ -9,6 +9,7 @@ namespace kav::terminal {
 namespace {
 
 // Codes 0-31 and 127-255; 32-126 are ASCII.
+// clang-format off
 constexpr char32_t low_codes[32] = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -42,6 +43,7 @@ constexpr char32_t high_codes[128] = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 std::array<char32_t, 256> make_table() {
     std::array<char32_t, 256> table{};

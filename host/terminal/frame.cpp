@@ -101,8 +101,8 @@ void compose_text(const Snapshot& snapshot, bool doubled, bool blink_on, Frame& 
             const Cell cell = snapshot_cell(snapshot, row, column);
             const std::uint8_t fg = cell.attribute & 0x0F;
             const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
-            auto [first, second] = doubled ? doubled_glyphs(cell.character)
-                                           : std::pair{glyphs[cell.character], U' '};
+            auto [first, second] =
+                doubled ? doubled_glyphs(cell.character) : std::pair{glyphs[cell.character], U' '};
             const TermCell shown = make_cell(first, fg, bg);
             const TermCell shown_second = make_cell(second, fg, bg);
             const bool visible = shown.glyph != U' ' || (doubled && shown_second.glyph != U' ');
@@ -118,8 +118,8 @@ void compose_text(const Snapshot& snapshot, bool doubled, bool blink_on, Frame& 
     if (snapshot.cursor_visible) {
         frame.cursor_visible = true;
         frame.cursor_insert = snapshot.insert_mode;
-        frame.cursor_x = x0 + (std::clamp(snapshot.cursor_column, 1, snapshot.width) - 1) *
-                                  (doubled ? 2 : 1);
+        frame.cursor_x =
+            x0 + (std::clamp(snapshot.cursor_column, 1, snapshot.width) - 1) * (doubled ? 2 : 1);
         frame.cursor_y = y0 + std::clamp(snapshot.cursor_row, 1, screen_rows) - 1;
     }
 }
@@ -166,7 +166,8 @@ void compose_scaled(const Snapshot& snapshot, int scale, Frame& frame) {
     for (int row = 1; row <= screen_rows; ++row) {
         for (int column = 1; column <= 40; ++column) {
             if (!text_intact(snapshot, row, column)) continue;
-            const auto [first, second] = doubled_glyphs(snapshot_cell(snapshot, row, column).character);
+            const auto [first, second] =
+                doubled_glyphs(snapshot_cell(snapshot, row, column).character);
             const int x = x0 + 2 * (column - 1);
             frame.at(x, y0 + row - 1) = make_cell(first, text_colour, background);
             frame.at(x + 1, y0 + row - 1) = make_cell(second, text_colour, background);
@@ -174,7 +175,9 @@ void compose_scaled(const Snapshot& snapshot, int scale, Frame& frame) {
     }
 }
 
-std::u32string widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+std::u32string widen(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
 
 /// The words of `text` in lines of at most `width` characters.
 std::vector<std::u32string> wrap(const std::u32string& text, int width) {
@@ -205,12 +208,11 @@ void compose_too_small(const Snapshot& snapshot, Frame& frame) {
     const std::string need = std::to_string(need_w) + " x " + std::to_string(need_h);
     const std::string now = std::to_string(frame.width) + " x " + std::to_string(frame.height);
     std::vector<std::u32string> lines =
-        wrap(U"Terminale troppo piccolo: servono almeno " + widen(need) +
-                 U" caratteri (ora " + widen(now) + U").",
+        wrap(U"Terminale troppo piccolo: servono almeno " + widen(need) + U" caratteri (ora " +
+                 widen(now) + U").",
              frame.width);
-    const std::vector<std::u32string> english =
-        wrap(U"Terminal too small: " + widen(need) + U" needed (now " + widen(now) + U").",
-             frame.width);
+    const std::vector<std::u32string> english = wrap(
+        U"Terminal too small: " + widen(need) + U" needed (now " + widen(now) + U").", frame.width);
     lines.push_back(U"");
     lines.insert(lines.end(), english.begin(), english.end());
     const int top = std::max(0, (frame.height - static_cast<int>(lines.size())) / 2);

@@ -17,7 +17,9 @@ constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int style_overwrite = 3;
 constexpr int style_insert = 1;
 
-void append_number(std::string& out, int value) { out += std::to_string(value); }
+void append_number(std::string& out, int value) {
+    out += std::to_string(value);
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ std::uint8_t nearest_256(std::uint8_t pc_colour) {
             best = index;
         }
     };
-    for (int i = 0; i < 216; ++i) consider(16 + i, levels[i / 36], levels[i / 6 % 6], levels[i % 6]);
+    for (int i = 0; i < 216; ++i)
+        consider(16 + i, levels[i / 36], levels[i / 6 % 6], levels[i % 6]);
     for (int i = 0; i < 24; ++i) consider(232 + i, 8 + 10 * i, 8 + 10 * i, 8 + 10 * i);
     return static_cast<std::uint8_t>(best);
 }

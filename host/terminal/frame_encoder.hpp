@@ -40,7 +40,7 @@ std::uint8_t nearest_256(std::uint8_t pc_colour);
 /// shows to the next one: only the cells that changed, the colours only
 /// where they change, the shortest cursor moves, one string per frame.
 class FrameEncoder {
-public:
+  public:
     explicit FrameEncoder(TerminalFeatures features) : features_(features) {}
 
     /// The bytes for `next`; empty when the terminal already shows it.
@@ -56,7 +56,7 @@ public:
 
     const TerminalFeatures& features() const { return features_; }
 
-private:
+  private:
     void move_to(std::string& out, int x, int y);
     void set_colours(std::string& out, const TermCell& cell);
     void append_colour(std::string& out, std::uint8_t colour, bool background);

@@ -26,9 +26,13 @@ constexpr KeyRow key_rows[] = {
     {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
 };
 
-bool is_letter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-std::uint8_t letter_scan(std::uint8_t c) { return ascii_key(c).scan_code; }
+std::uint8_t letter_scan(std::uint8_t c) {
+    return ascii_key(c).scan_code;
+}
 
 /// Alt with a printable character: character 0 and the key's code, the
 /// digit row with the codes 120-131 that the PC gives it; Alt+Space keeps
@@ -326,10 +330,8 @@ std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
 std::optional<KeyEvent> ss3_key(std::string_view parameters, char final) {
     const Parameters p = parse_parameters(parameters);
     // Old xterms put the modifier alone: ESC O 5 A.
-    const std::uint8_t flags = modifier_flags(parameters.find(';') == std::string_view::npos &&
-                                                      !parameters.empty()
-                                                  ? p.first
-                                                  : p.second);
+    const std::uint8_t flags = modifier_flags(
+        parameters.find(';') == std::string_view::npos && !parameters.empty() ? p.first : p.second);
     if (auto key = letter_final_key(final, flags)) return key;
     if (auto key = rxvt_arrow(final, shift::ctrl)) return key;
     // The numeric keypad in application mode, with Num Lock on.
@@ -340,9 +342,10 @@ std::optional<KeyEvent> ss3_key(std::string_view parameters, char final) {
     if (const char* at = std::strchr(pad_finals, final); at != nullptr && final != '\0') {
         const std::size_t i = static_cast<std::size_t>(at - pad_finals);
         const bool extended = final == 'o' || final == 'M';
-        return KeyEvent{static_cast<std::uint8_t>(pad_chars[i]), pad_codes[i],
-                        static_cast<std::uint8_t>(shift::num_lock | (extended ? shift::extended : 0)),
-                        extended};
+        return KeyEvent{
+            static_cast<std::uint8_t>(pad_chars[i]), pad_codes[i],
+            static_cast<std::uint8_t>(shift::num_lock | (extended ? shift::extended : 0)),
+            extended};
     }
     return std::nullopt;
 }
@@ -401,7 +404,8 @@ Parsed parse_escape(std::string_view s, bool final) {
         if (end.state == SequenceEnd::broken) return {end.final_at, std::nullopt};
         const std::string_view parameters = s.substr(2, end.final_at - 2);
         const char last = s[end.final_at];
-        return {end.final_at + 1, next == '[' ? csi_key(parameters, last) : ss3_key(parameters, last)};
+        return {end.final_at + 1,
+                next == '[' ? csi_key(parameters, last) : ss3_key(parameters, last)};
     }
     if (next == 0x1B || next >= 0x80) return {1, KeyEvent{27, scan::escape}};
     if (next >= 0x20 && next < 0x7F) return {2, alt_key(next)};

@@ -23,7 +23,7 @@ inline constexpr KeyEvent ctrl_break_key{0, scan::scroll_lock, shift::ctrl};
 /// A lone Esc and the start of an escape sequence begin with the same byte;
 /// an Esc that nothing follows within `escape_timeout` is the Esc key.
 class KeyDecoder {
-public:
+  public:
     static constexpr Micros escape_timeout = 60'000;
 
     /// Bytes that arrived at `now`. The keys they complete are appended to
@@ -35,7 +35,7 @@ public:
     /// When `expire` should be called next, while a sequence is unfinished.
     std::optional<Micros> deadline() const;
 
-private:
+  private:
     /// Decodes `pending_` from the start; with `final` an unfinished sequence
     /// is taken as it stands, otherwise it stays in `pending_`.
     void decode(bool final, std::vector<KeyEvent>& keys);

@@ -13,7 +13,7 @@ namespace kav {
 /// time is set or the summer time begins. Shared by every host that runs the
 /// game in real time.
 class RealClock : public Clock {
-public:
+  public:
     RealClock();
     /// For tests: a clock that reads `start` now.
     explicit RealClock(Micros start);
@@ -22,7 +22,7 @@ public:
     void sleep_until(Micros deadline) override;
     void wake() override;
 
-private:
+  private:
     using Steady = std::chrono::steady_clock;
 
     Steady::time_point steady_start_;

@@ -17,6 +17,7 @@
 
 #include "console/console.hpp"
 #include "game/flow.hpp"
+#include "host/audio/audio_output.hpp"
 #include "host/terminal/cp437.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
@@ -39,7 +40,7 @@ constexpr Micros blink_half_period = 266'667;
 
 /// A pipe that wakes a poll(): any thread writes a byte, the owner drains.
 class WakePipe {
-public:
+  public:
     WakePipe() {
         if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
     }
@@ -74,20 +75,21 @@ public:
         return events;
     }
 
-private:
+  private:
     int fds_[2] = {-1, -1};
 };
 
 /// What the console tells the terminal host: all of it is handed to the
 /// rendering thread, which alone writes to the terminal.
 class TerminalOutput : public HostOutput {
-public:
-    explicit TerminalOutput(WakePipe& wake) : wake_(wake) {}
+  public:
+    TerminalOutput(WakePipe& wake, audio::AudioOutput& sound) : wake_(wake), sound_(sound) {}
 
     void screen_changed() override {
         if (!changed_.exchange(true)) wake_.notify();
     }
-    void speaker(Micros, std::uint16_t) override {}
+    void speaker(Micros at, std::uint16_t frequency) override { sound_.speaker(at, frequency); }
+    /// The terminal's own bell (BEL), written between two frames.
     void bell() override {
         bells_.fetch_add(1);
         wake_.notify();
@@ -96,8 +98,9 @@ public:
     bool take_changed() { return changed_.exchange(false); }
     int take_bells() { return bells_.exchange(0); }
 
-private:
+  private:
     WakePipe& wake_;
+    audio::AudioOutput& sound_;
     std::atomic<bool> changed_{false};
     std::atomic<int> bells_{0};
 };
@@ -178,8 +181,12 @@ int run_in_terminal() {
         std::fputs("kavalorium: cannot create a pipe\n", stderr);
         return 1;
     }
+    // Every thread started from here on (the sound device's too) leaves the
+    // session's signals to this one.
+    terminal::SessionSignalBlock block;
     RealClock clock;
-    TerminalOutput output(events);
+    audio::AudioOutput sound(clock);
+    TerminalOutput output(events, sound);
     Console console(clock, output);
 
     TerminalSession session(STDIN_FILENO, STDOUT_FILENO, features, events.write_fd());
@@ -190,17 +197,13 @@ int run_in_terminal() {
 
     GameResult result;
     std::atomic<bool> game_done{false};
-    std::thread game;
-    std::thread input;
-    {
-        const terminal::SessionSignalBlock block;
-        game = std::thread([&] {
-            result = play(console);
-            game_done.store(true);
-            events.notify();
-        });
-        input = std::thread([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
-    }
+    std::thread game([&] {
+        result = play(console);
+        game_done.store(true);
+        events.notify();
+    });
+    std::thread input([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
+    block.release();
 
     FrameEncoder encoder(features);
     encoder.terminal_reset();
@@ -246,8 +249,7 @@ int run_in_terminal() {
         std::string bytes;
         if (pending && (redraw_whole || now >= last_frame + frame_interval)) {
             const Snapshot snapshot = console.snapshot();
-            const terminal::Frame frame =
-                terminal::compose_frame(snapshot, width, height, phase);
+            const terminal::Frame frame = terminal::compose_frame(snapshot, width, height, phase);
             bytes = encoder.encode(frame);
             blinking = frame.blinking;
             shown_phase = phase;
@@ -261,10 +263,12 @@ int run_in_terminal() {
         }
     }
 
+    sound.stop();
     session.restore();
     input_stop.notify();
     input.join();
     game.join();
+    if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
     if (!result.message.empty()) std::fprintf(stderr, "%s\n", to_utf8(result.message).c_str());
     return result.status;
 }

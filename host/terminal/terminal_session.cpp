@@ -81,7 +81,9 @@ void on_stop_signal(int) {
     errno = saved_errno;
 }
 
-void on_event_signal(int sig) { notify_event(sig == SIGWINCH ? 'w' : 'c'); }
+void on_event_signal(int sig) {
+    notify_event(sig == SIGWINCH ? 'w' : 'c');
+}
 
 void on_crash_signal(int sig, siginfo_t* info, void*) {
     restore_terminal();
@@ -99,7 +101,7 @@ void on_terminate() {
 }
 
 void install(int sig, void (*handler)(int), int flags = 0) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
@@ -154,7 +156,7 @@ TerminalFeatures detect_features(const char* term, const char* colorterm) {
         }
     }
     const int n = colours.value_or(8);
-    features.colours = n >= 256 ? ColourMode::indexed256
+    features.colours = n >= 256  ? ColourMode::indexed256
                        : n >= 16 ? ColourMode::ansi16
                                  : ColourMode::ansi8;
     return features;
@@ -169,8 +171,8 @@ std::string enter_bytes() {
 
 std::string restore_bytes(const TerminalFeatures& features) {
     std::string bytes =
-        "\x18"            // cancels a sequence cut off by a signal
-        "\x1b[?2026l"     // ends a frame cut off by a signal
+        "\x18"         // cancels a sequence cut off by a signal
+        "\x1b[?2026l"  // ends a frame cut off by a signal
         "\x1b[0m";
     if (features.cursor_shape) bytes += "\x1b[0 q";  // the user's cursor shape
     bytes +=
@@ -199,7 +201,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, const TerminalFeat
     install(SIGWINCH, on_event_signal, SA_RESTART);
     install(SIGCONT, on_event_signal, SA_RESTART);
     for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = on_crash_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -225,7 +227,9 @@ TerminalSession::~TerminalSession() {
     record.events_fd = -1;
 }
 
-void TerminalSession::restore() { restore_terminal(); }
+void TerminalSession::restore() {
+    restore_terminal();
+}
 
 void TerminalSession::reenter() {
     const termios raw = raw_mode(record.saved);
@@ -248,7 +252,11 @@ SessionSignalBlock::SessionSignalBlock() {
     pthread_sigmask(SIG_BLOCK, &block, &saved_);
 }
 
-SessionSignalBlock::~SessionSignalBlock() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+void SessionSignalBlock::release() {
+    if (!blocked_) return;
+    blocked_ = false;
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
 
 bool write_all(int fd, const std::string& bytes) {
     std::size_t done = 0;

@@ -28,7 +28,7 @@ std::string restore_bytes(const TerminalFeatures& features);
 ///
 /// One session at a time.
 class TerminalSession {
-public:
+  public:
     TerminalSession(int input_fd, int output_fd, const TerminalFeatures& features, int events_fd);
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -46,7 +46,7 @@ public:
     /// The terminal's size in cells (80 x 25 when it does not say).
     std::pair<int, int> size() const;
 
-private:
+  private:
     int input_fd_;
     int output_fd_;
     bool ok_ = false;
@@ -54,18 +54,23 @@ private:
     std::string error_;
 };
 
-/// Blocks the signals that the session handles for as long as it lives, so
-/// that threads started meanwhile leave them to the thread that renders:
-/// a frame is then never being written while the restore routine runs.
+/// Blocks the signals that the session handles until `release` (or the end
+/// of its life), so that threads started meanwhile leave them to the thread
+/// that renders: a frame is then never being written while the restore
+/// routine runs.
 class SessionSignalBlock {
-public:
+  public:
     SessionSignalBlock();
     SessionSignalBlock(const SessionSignalBlock&) = delete;
     SessionSignalBlock& operator=(const SessionSignalBlock&) = delete;
-    ~SessionSignalBlock();
+    ~SessionSignalBlock() { release(); }
 
-private:
+    /// This thread takes the signals again.
+    void release();
+
+  private:
     sigset_t saved_;
+    bool blocked_ = true;
 };
 
 /// Writes all of `bytes` to `fd`, waiting while the terminal is busy; false

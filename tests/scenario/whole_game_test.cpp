@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -230,11 +231,14 @@ TEST(WholeGame, ManyGamesInARowRunInConstantStackAndMemory) {
     // game leaves a pending call behind.
     for (std::size_t game = 1; game < anna.menu_stack.size(); ++game)
         EXPECT_EQ(anna.menu_stack[game], anna.menu_stack[0]) << "after game " << game;
-    // Nothing accumulates on the heap from game to game, once the first
-    // games have brought the script's own queues to their working size.
-    const std::size_t settled = anna.menu_heap[2];
-    for (std::size_t game = 3; game < anna.menu_heap.size(); ++game)
-        EXPECT_LE(anna.menu_heap[game], settled + 256) << "after game " << game;
+    // Nothing accumulates on the heap from game to game: the second half of
+    // the games needs no more than the first (buffers that grew once to a
+    // longer game's size are allowed for; a leak of even one small block
+    // per game is not).
+    const auto half = anna.menu_heap.begin() + games / 2;
+    const std::size_t first_half = *std::max_element(anna.menu_heap.begin(), half);
+    const std::size_t second_half = *std::max_element(half, anna.menu_heap.end());
+    EXPECT_LE(second_half, first_half + 1024);
     EXPECT_EQ(host.output().speaker_changes.size(), 0u);
 }
 

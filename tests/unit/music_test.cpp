@@ -11,8 +11,12 @@ namespace {
 ToneEntry note(std::uint32_t units, std::uint16_t hz) {
     return {ToneEntry::Kind::note, periods_for_units(units), hz};
 }
-ToneEntry rest(std::uint32_t units) { return note(units, 0); }
-ToneEntry gap(std::uint32_t units) { return {ToneEntry::Kind::gap, periods_for_units(units), 0}; }
+ToneEntry rest(std::uint32_t units) {
+    return note(units, 0);
+}
+ToneEntry gap(std::uint32_t units) {
+    return {ToneEntry::Kind::gap, periods_for_units(units), 0};
+}
 
 constexpr std::uint16_t C = 1047, D = 1175, E = 1319, F = 1397, G = 1568, A = 1760;
 
@@ -25,9 +29,8 @@ std::vector<ToneEntry> parse(const Bytes& music, MusicState& state) {
 TEST(Music, WinnersMelody) {
     MusicState state;
     const auto entries = parse("p10l8gp12ggl5gl10efgefgefl1g", state);
-    std::vector<ToneEntry> expected = {rest(80),    note(87, G), gap(12), rest(66),
-                                       note(87, G), gap(12),     note(87, G), gap(12),
-                                       note(140, G), gap(20)};
+    std::vector<ToneEntry> expected = {rest(80), note(87, G), gap(12), rest(66),     note(87, G),
+                                       gap(12),  note(87, G), gap(12), note(140, G), gap(20)};
     for (const std::uint16_t hz : {E, F, G, E, F, G, E, F}) {
         expected.push_back(note(70, hz));
         expected.push_back(gap(10));
@@ -90,8 +93,8 @@ TEST(Music, NotesLengthsAndCommands) {
 }
 
 TEST(Music, IllegalStrings) {
-    for (const Bytes music : {"x", "c;", "4", "l", "l0", "l65", "p", "p65", "c65", "b#", "e+",
-                              "c-", "f-", "o7", "o", "t31", "t256", "n85", "mx", "m", "cl"}) {
+    for (const Bytes music : {"x",  "c;", "4",  "l", "l0",  "l65",  "p",   "p65", "c65", "b#", "e+",
+                              "c-", "f-", "o7", "o", "t31", "t256", "n85", "mx",  "m",   "cl"}) {
         SCOPED_TRACE(music);
         MusicState state;
         EXPECT_FALSE(parse_music(music, state).has_value());

@@ -1,21 +1,25 @@
-#include "console/sound.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
 
+#include "console/sound.hpp"
+
 namespace kav {
 namespace {
 
 constexpr Micros start = 1'000'000;
-Micros tick(std::int64_t k) { return start + tone_period_offset(k); }
+Micros tick(std::int64_t k) {
+    return start + tone_period_offset(k);
+}
 
 ToneEntry note(std::uint16_t periods, std::uint16_t hz) {
     return {ToneEntry::Kind::note, periods, hz};
 }
-ToneEntry gap(std::uint16_t periods) { return {ToneEntry::Kind::gap, periods, 0}; }
+ToneEntry gap(std::uint16_t periods) {
+    return {ToneEntry::Kind::gap, periods, 0};
+}
 
 TEST(ToneDurations, GameDurationsGiveTheirUnitsAndPeriods) {
     struct Case {
@@ -35,16 +39,16 @@ TEST(ToneDurations, RoundingLimitsAndIllegalDurations) {
     // Halves go to the even neighbour: 0.25 x 22 = 5.5, 0.75 x 22 = 16.5.
     EXPECT_EQ(tone_units(0.25f), 6u);
     EXPECT_EQ(tone_units(0.75f), 16u);
-    EXPECT_EQ(tone_units(0.02f), 0u);         // 0.44 units: nothing to play
+    EXPECT_EQ(tone_units(0.02f), 0u);  // 0.44 units: nothing to play
     EXPECT_EQ(tone_units(0.0f), 0u);
     EXPECT_EQ(tone_units(65535.4f), 65535u);  // capped, still legal
     EXPECT_EQ(periods_for_units(65535), 65535);
     EXPECT_EQ(periods_for_units(43690), 65535);
     EXPECT_EQ(periods_for_units(43689), 65533);
 
-    for (const float bad : {-0.01f, -1.0f, 65535.5f, 65536.0f, 1e9f,
-                            std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()}) {
+    for (const float bad :
+         {-0.01f, -1.0f, 65535.5f, 65536.0f, 1e9f, std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(tone_units(bad).has_value());
     }

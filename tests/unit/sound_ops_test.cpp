@@ -15,7 +15,7 @@ namespace {
 using Changes = std::vector<RecordingOutput::SpeakerChange>;
 
 class SoundOps : public ::testing::Test {
-protected:
+  protected:
     VirtualClock clock;
     RecordingOutput out{clock};
     Console console{clock, out};

@@ -99,9 +99,11 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         // Function keys in the xterm, vt220 and Linux console forms.
         {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
         {"F1-F4 vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
-        {"F1-F5 linux", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+        {"F1-F5 linux",
+         "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
          {{0, 59}, {0, 60}, {0, 61}, {0, 62}, {0, 63}}},
-        {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+        {"F5-F10",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
          {{0, 63}, {0, 64}, {0, 65}, {0, 66}, {0, 67}, {0, 68}}},
         {"F11 F12", "\x1b[23~\x1b[24~", {{0, 133}, {0, 134}}},
         {"shift+F1", "\x1b[1;2P", {{0, 84, sh}}},
@@ -113,20 +115,41 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         {"ctrl+F12", "\x1b[24;5~", {ctrl_break_key}},
         {"ctrl+space", std::string(1, '\0'), {ctrl_break_key}},
         // Alt with a key: Esc first.
-        {"alt+a", "\x1b" "a", {{0, 30, alt}}},
-        {"alt+shift+a", "\x1b" "A", {{0, 30, alt | sh}}},
-        {"alt+1", "\x1b" "1", {{0, 120, alt}}},
+        {"alt+a",
+         "\x1b"
+         "a",
+         {{0, 30, alt}}},
+        {"alt+shift+a",
+         "\x1b"
+         "A",
+         {{0, 30, alt | sh}}},
+        {"alt+1",
+         "\x1b"
+         "1",
+         {{0, 120, alt}}},
         {"alt+=", "\x1b=", {{0, 131, alt}}},
         {"alt+backspace", "\x1b\x7f", {{0, 14, alt}}},
         // UTF-8 to code page 437; characters without a code are dropped.
         {"e grave", "\xc3\xa8", {{0x8A, 0}}},
         {"smiley", "\xe2\x98\xba", {{1, 0}}},
-        {"euro dropped", "\xe2\x82\xac" "a", {{'a', 30}}},
-        {"broken utf-8 dropped", "\xa8" "b", {{'b', 48}}},
+        {"euro dropped",
+         "\xe2\x82\xac"
+         "a",
+         {{'a', 30}}},
+        {"broken utf-8 dropped",
+         "\xa8"
+         "b",
+         {{'b', 48}}},
         // Reports and mouse events are not keys; a sequence broken by a
         // control byte is dropped up to it.
-        {"mouse report", "\x1b[<0;1;1M" "a", {{'a', 30}}},
-        {"unknown sequence", "\x1b[99~" "a", {{'a', 30}}},
+        {"mouse report",
+         "\x1b[<0;1;1M"
+         "a",
+         {{'a', 30}}},
+        {"unknown sequence",
+         "\x1b[99~"
+         "a",
+         {{'a', 30}}},
         {"broken sequence", "\x1b[1;5\x01", {{1, 30, ctrl}}},
         {"several in one read", "ab\x1b[Bc", {{'a', 30}, {'b', 48}, extended_key(80), {'c', 46}}},
     };
@@ -201,10 +224,12 @@ TEST(TerminalKeys, TheConsoleReadsTheDecodedKeysAsOnAPc) {
     EXPECT_FALSE(keyboard.take_break());
     EXPECT_EQ(keyboard.read(), "");  // and has no key of its own, as on a PC
 
-    press("\x1b[1;5D\x1b[3~\x1bOQ\x1b" "a\xc3\xa8\r");
-    EXPECT_EQ(keyboard.read(), Bytes("\0s", 2));    // Ctrl+Left: 0, 115
-    EXPECT_EQ(keyboard.read(), Bytes("\0S", 2));    // Delete: 0, 83
-    EXPECT_EQ(keyboard.read(), Bytes("\0<", 2));    // F2 without a text: 0, 60
+    press(
+        "\x1b[1;5D\x1b[3~\x1bOQ\x1b"
+        "a\xc3\xa8\r");
+    EXPECT_EQ(keyboard.read(), Bytes("\0s", 2));     // Ctrl+Left: 0, 115
+    EXPECT_EQ(keyboard.read(), Bytes("\0S", 2));     // Delete: 0, 83
+    EXPECT_EQ(keyboard.read(), Bytes("\0<", 2));     // F2 without a text: 0, 60
     EXPECT_EQ(keyboard.read(), Bytes("\0\x1e", 2));  // Alt+A: 0, 30
     EXPECT_EQ(keyboard.read(), "\x8A");
     EXPECT_EQ(keyboard.read(), "\r");

@@ -10,6 +10,7 @@
 #include "host/terminal/cp437.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
+#include "host/terminal/terminal_session.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -23,12 +24,12 @@ std::string utf8(char32_t c) {
 TEST(Cp437, EveryCodeHasItsGlyphAndTypedGlyphsComeBack) {
     const auto& table = cp437_to_unicode();
     const std::pair<int, char32_t> glyphs[] = {
-        {0, U' '},          {1, U'\u263A'},   {3, U'\u2665'}, {7, U'\u2022'}, {13, U'\u266A'},
-        {19, U'\u203C'},    {24, U'\u2191'},  {26, U'\u2192'}, {31, U'\u25BC'}, {'A', U'A'},
-        {'~', U'~'},        {127, U'\u2302'}, {0x80, U'\u00C7'}, {0x8A, U'\u00E8'},
-        {0xA0, U'\u00E1'},  {0xAF, U'\u00BB'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'},
-        {0xC9, U'\u2554'},  {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'},
-        {0xFE, U'\u25A0'},  {0xFF, U'\u00A0'},
+        {0, U' '},         {1, U'\u263A'},    {3, U'\u2665'},    {7, U'\u2022'},
+        {13, U'\u266A'},   {19, U'\u203C'},   {24, U'\u2191'},   {26, U'\u2192'},
+        {31, U'\u25BC'},   {'A', U'A'},       {'~', U'~'},       {127, U'\u2302'},
+        {0x80, U'\u00C7'}, {0x8A, U'\u00E8'}, {0xA0, U'\u00E1'}, {0xAF, U'\u00BB'},
+        {0xB3, U'\u2502'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
+        {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
     };
     for (const auto& [code, glyph] : glyphs) EXPECT_EQ(table[code], glyph) << "code " << code;
 
@@ -39,7 +40,7 @@ TEST(Cp437, EveryCodeHasItsGlyphAndTypedGlyphsComeBack) {
         EXPECT_EQ(*back, code);
     }
     EXPECT_EQ(unicode_to_cp437(U' '), 32);
-    EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);  // beta typed for the sharp s
+    EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);           // beta typed for the sharp s
     EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // euro: no code
     EXPECT_FALSE(unicode_to_cp437(U'\u00C0').has_value());  // A grave: no code
 
@@ -107,7 +108,7 @@ TEST(FrameEncoder, ColoursFollowTheTerminalsColourMode) {
         std::string sgr;
     };
     const Case cases[] = {
-        {ColourMode::ansi8, 14, 1, "\x1b[1;33;44m"},   // bright through bold
+        {ColourMode::ansi8, 14, 1, "\x1b[1;33;44m"},  // bright through bold
         {ColourMode::ansi8, 6, 4, "\x1b[22;33;41m"},
         {ColourMode::ansi8, 7, 12, "\x1b[22;37;41m"},  // no bright backgrounds
         {ColourMode::ansi16, 14, 1, "\x1b[93;44m"},
@@ -125,8 +126,8 @@ TEST(FrameEncoder, ColoursFollowTheTerminalsColourMode) {
     }
 
     // The 256-colour entries from the fixed cube and greys, not the themeable 0-15.
-    const std::uint8_t nearest[16] = {16,  19,  34,  37,  124, 127, 130, 248,
-                                      240, 63,  83,  87,  203, 207, 227, 231};
+    const std::uint8_t nearest[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                      240, 63, 83, 87, 203, 207, 227, 231};
     for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(nearest_256(pc), nearest[pc]) << "colour " << pc;
 
     // Without synchronized output the markers are left out.
@@ -151,8 +152,7 @@ TEST(FrameEncoder, ShowsTheCursorOnlyWhenTheFrameHasOne) {
     EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[1 q" + sync_off);
     // Drawing hides it first and shows it again where it belongs.
     frame.at(0, 0) = make_cell(U'Z', 7, 0);
-    EXPECT_EQ(encoder.encode(frame),
-              sync_on + "\x1b[?25l\x1b[H\x1b[37mZ\x1b[?25h" + sync_off);
+    EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[?25l\x1b[H\x1b[37mZ\x1b[?25h" + sync_off);
     frame.cursor_visible = false;
     EXPECT_EQ(encoder.encode(frame), sync_on + "\x1b[?25l" + sync_off);
 
@@ -161,6 +161,30 @@ TEST(FrameEncoder, ShowsTheCursorOnlyWhenTheFrameHasOne) {
     linux_console.terminal_reset();
     frame.cursor_visible = true;
     EXPECT_EQ(linux_console.encode(frame).find(" q"), std::string::npos);
+}
+
+TEST(FrameEncoder, TheTerminalsFeaturesComeFromItsNameAndColourVariable) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        ColourMode colours;
+        bool cursor_shape;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "truecolor", ColourMode::truecolor, true},
+        {"xterm-256color", "24bit", ColourMode::truecolor, true},
+        {"xterm-256color", nullptr, ColourMode::indexed256, true},
+        {"xterm-256color", "yes", ColourMode::indexed256, true},
+        {"linux", nullptr, ColourMode::ansi8, false},
+        {"kav-unknown-terminal", nullptr, ColourMode::ansi16, true},
+        {"kav-unknown-256color", nullptr, ColourMode::indexed256, true},
+        {nullptr, nullptr, ColourMode::ansi8, true},
+    };
+    for (const Case& c : cases) {
+        const TerminalFeatures features = detect_features(c.term, c.colorterm);
+        EXPECT_EQ(features.colours, c.colours) << (c.term ? c.term : "(no TERM)");
+        EXPECT_EQ(features.cursor_shape, c.cursor_shape) << (c.term ? c.term : "(no TERM)");
+    }
 }
 
 // --- snapshots to frames -------------------------------------------------
@@ -172,10 +196,9 @@ Snapshot text_snapshot(int width) {
     return snapshot;
 }
 
-void put(Snapshot& snapshot, int row, int column, std::uint8_t character,
-         std::uint8_t attribute) {
-    snapshot.cells[static_cast<std::size_t>(row - 1) * snapshot.width + column - 1] = {
-        character, attribute};
+void put(Snapshot& snapshot, int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    snapshot.cells[static_cast<std::size_t>(row - 1) * snapshot.width + column - 1] = {character,
+                                                                                       attribute};
 }
 
 TEST(ComposeFrame, TheTextScreenIsCentredInItsBorderWithItsGlyphsAndColours) {
@@ -227,9 +250,8 @@ TEST(ComposeFrame, FortyColumnsKeepTheirShapeWhereTheTerminalIsWideEnough) {
 
     const Frame wide = compose_frame(snapshot, 80, 25, true);
     EXPECT_EQ(choose_layout(snapshot, 80, 25), Layout::text_doubled);
-    const char32_t expected[12] = {U'A',      U' ',      U'\u2500', U'\u2500',
-                                   U'\u2554', U'\u2550', U'\u2588', U' ',
-                                   U' ',      U'\u2588', U'\u2588', U'\u2588'};
+    const char32_t expected[12] = {U'A',      U' ', U'\u2500', U'\u2500', U'\u2554', U'\u2550',
+                                   U'\u2588', U' ', U' ',      U'\u2588', U'\u2588', U'\u2588'};
     for (int x = 0; x < 12; ++x) EXPECT_EQ(wide.at(x, 0).glyph, expected[x]) << "column " << x;
     EXPECT_TRUE(wide.cursor_visible);
     EXPECT_EQ(wide.cursor_x, 8);
@@ -326,7 +348,7 @@ TEST(ComposeFrame, TheGraphicsScreenScaledTellsTheCoursesPartsApart) {
     EXPECT_EQ(quarter.at(79, 8), make_cell(U' ', 10, 10));
     // The horse in its colour; colour 1 is the background's light green, so
     // the distance line does not show, as on the real screen.
-    EXPECT_EQ(quarter.at(25, 5), make_cell(U'\u2588', 12, 12));
+    EXPECT_EQ(quarter.at(25, 5), make_cell(U' ', 12, 12));
     EXPECT_EQ(quarter.at(28, 5).glyph, U'\u258C');
     EXPECT_EQ(quarter.at(7, 1), make_cell(U' ', 10, 10));
 

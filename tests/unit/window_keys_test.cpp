@@ -49,11 +49,14 @@ TEST(WindowKeys, KeysWithoutTextMakeTheirPressAtOnce) {
         {"Alt+F12", keysym(SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT), {0, 140, 0x08, false}},
         {"Ctrl+A", keysym(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), {1, 30, 0x04, false}},
         {"Ctrl+C", keysym(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), {3, 46, 0x04, false}},
-        {"Ctrl+Shift+Z", keysym(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT),
+        {"Ctrl+Shift+Z",
+         keysym(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT),
          {26, 44, 0x07, false}},
-        {"Ctrl+]", keysym(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL),
+        {"Ctrl+]",
+         keysym(SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, KMOD_LCTRL),
          {29, 27, 0x04, false}},
-        {"Ctrl+\\", keysym(SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL),
+        {"Ctrl+\\",
+         keysym(SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, KMOD_LCTRL),
          {28, 43, 0x04, false}},
         // A layout names the letter: Ctrl with the key that says A on a French keyboard.
         {"AZERTY Ctrl+A", keysym(SDL_SCANCODE_Q, SDLK_a, KMOD_LCTRL), {1, 16, 0x04, false}},
@@ -74,18 +77,24 @@ TEST(WindowKeys, KeysWithoutTextMakeTheirPressAtOnce) {
         {"Ctrl+Right", keysym(SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL), {0, 116, 0x84, true}},
         {"Ctrl+End", keysym(SDL_SCANCODE_END, SDLK_END, KMOD_LCTRL), {0, 117, 0x84, true}},
         {"Ctrl+Home", keysym(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LCTRL), {0, 119, 0x84, true}},
-        {"Ctrl+Page Up", keysym(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_LCTRL), {0, 132, 0x84, true}},
-        {"Ctrl+Page Down", keysym(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL),
+        {"Ctrl+Page Up",
+         keysym(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_LCTRL),
+         {0, 132, 0x84, true}},
+        {"Ctrl+Page Down",
+         keysym(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LCTRL),
          {0, 118, 0x84, true}},
         {"Ctrl+Delete", keysym(SDL_SCANCODE_DELETE, SDLK_DELETE, KMOD_LCTRL), {0, 147, 0x84, true}},
         {"keypad 7 without Num Lock", keysym(SDL_SCANCODE_KP_7, SDLK_KP_7), {0, 71, 0, false}},
-        {"keypad . without Num Lock", keysym(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD),
+        {"keypad . without Num Lock",
+         keysym(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD),
          {0, 83, 0, false}},
         // The break key, both ways, without the extended flag of Pause's code.
-        {"Ctrl+Scroll Lock", keysym(SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_LCTRL),
+        {"Ctrl+Scroll Lock",
+         keysym(SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_LCTRL),
          {0, 70, 0x04, false}},
         {"Ctrl+Pause", keysym(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_RCTRL), {0, 70, 0x04, false}},
-        {"Ctrl+Pause with Num Lock", keysym(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL | KMOD_NUM),
+        {"Ctrl+Pause with Num Lock",
+         keysym(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL | KMOD_NUM),
          {0, 70, 0x24, false}},
     };
     for (const Case& c : cases) {
@@ -117,7 +126,9 @@ TEST(WindowKeys, PrintableKeysTakeTheirCharacterFromTheTextInTheUsersLayout) {
         // An Italian keyboard's è key and a German one's z on the y position.
         {"Italian è", keysym(SDL_SCANCODE_LEFTBRACKET, 0xE8), "\xC3\xA8", {0x8A, 26, 0, false}},
         {"German z", keysym(SDL_SCANCODE_Y, SDLK_z), "z", {'z', 21, 0, false}},
-        {"keypad 7 with Num Lock", keysym(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM), "7",
+        {"keypad 7 with Num Lock",
+         keysym(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM),
+         "7",
          {'7', 71, 0x20, false}},
         {"keypad +", keysym(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS), "+", {'+', 78, 0, false}},
         // AltGr (reported as Right Alt) typing a character of its own.
@@ -139,7 +150,9 @@ TEST(WindowKeys, PrintableKeysTakeTheirCharacterFromTheTextInTheUsersLayout) {
 TEST(WindowKeys, TextWithoutItsOwnKeyAndCharactersTheCodePageLacks) {
     KeyMapper mapper;
     // Composed text arrives without a key: characters without a scan code.
-    const std::vector<KeyEvent> composed = mapper.text_input("\xC3\xB1" "b");  // "ñb"
+    const std::vector<KeyEvent> composed = mapper.text_input(
+        "\xC3\xB1"
+        "b");  // "ñb"
     ASSERT_EQ(composed.size(), 2u);
     EXPECT_EQ(composed[0], (KeyEvent{0xA4, 0, 0, false}));
     EXPECT_EQ(composed[1], (KeyEvent{'b', 0, 0, false}));
@@ -200,8 +213,10 @@ TEST(WindowKeys, ShiftFlagsFollowTheRealModifierAndLockState) {
         std::uint8_t flags;
     };
     const Case cases[] = {
-        {KMOD_NONE, 0x00},   {KMOD_LSHIFT, 0x03}, {KMOD_RSHIFT, 0x03}, {KMOD_RCTRL, 0x04},
-        {KMOD_LALT, 0x08},   {KMOD_SCROLL, 0x10}, {KMOD_NUM, 0x20},    {KMOD_CAPS, 0x40},
+        {KMOD_NONE, 0x00},   {KMOD_LSHIFT, 0x03},
+        {KMOD_RSHIFT, 0x03}, {KMOD_RCTRL, 0x04},
+        {KMOD_LALT, 0x08},   {KMOD_SCROLL, 0x10},
+        {KMOD_NUM, 0x20},    {KMOD_CAPS, 0x40},
         {KMOD_LGUI, 0x00},   {KMOD_LCTRL | KMOD_NUM | KMOD_CAPS, 0x64},
     };
     for (const Case& c : cases) EXPECT_EQ(shift_flags_of(c.mod), c.flags) << c.mod;
@@ -213,10 +228,11 @@ TEST(WindowKeys, UnicodeToCodePage437) {
         int cp437;  // -1: the code page lacks it
     };
     const Case cases[] = {
-        {U'A', 'A'},    {U'~', '~'},   {U'\u00E1', 0xA0}, {U'\u00E0', 0x85}, {U'\u00F2', 0x95},
-        {U'\u00C7', 0x80}, {U'\u00A0', 0xFF}, {U'\u2588', 0xDB}, {U'\u2554', 0xC9},
-        {U'\u00BB', 0xAF}, {U'\u2302', 0x7F}, {U'\u00DF', 0xE1}, {U'\u03B2', 0xE1},
-        {U'\u0001', -1}, {U'\u007F', -1},  {U'\u20AC', -1},  {U'\uFFFD', -1}, {U'\u263A', -1},
+        {U'A', 'A'},       {U'~', '~'},       {U'\u00E1', 0xA0}, {U'\u00E0', 0x85},
+        {U'\u00F2', 0x95}, {U'\u00C7', 0x80}, {U'\u00A0', 0xFF}, {U'\u2588', 0xDB},
+        {U'\u2554', 0xC9}, {U'\u00BB', 0xAF}, {U'\u2302', 0x7F}, {U'\u00DF', 0xE1},
+        {U'\u03B2', 0xE1}, {U'\u0001', -1},   {U'\u007F', -1},   {U'\u20AC', -1},
+        {U'\uFFFD', -1},   {U'\u263A', -1},
     };
     for (const Case& c : cases) {
         const auto got = cp437_from_unicode(c.code_point);

@@ -64,9 +64,9 @@ TEST(WindowPicture, TextCellShowsItsGlyphInItsColoursAtBothWidths) {
     for (const int width : {80, 40}) {
         SCOPED_TRACE(width);
         Snapshot snapshot = text_snapshot(width);
-        put(snapshot, 3, 5, 'X', 0x1E);          // yellow on blue
-        put(snapshot, 25, width, 'X', 0x4A);     // light green on red, bottom right
-        put(snapshot, 1, 1, 0xDB, 0x06);         // brown block
+        put(snapshot, 3, 5, 'X', 0x1E);       // yellow on blue
+        put(snapshot, 25, width, 'X', 0x4A);  // light green on red, bottom right
+        put(snapshot, 1, 1, 0xDB, 0x06);      // brown block
         const Picture picture = render(snapshot);
         EXPECT_EQ(picture.width, width * 8);
         EXPECT_EQ(picture.height, 200);
@@ -130,8 +130,10 @@ TEST(WindowPicture, CursorIsTheBottomLineOrTheLowerHalfInTheCellsForeground) {
         int first_row;  // first glyph row painted by the cursor, 8 for none
     };
     const Case cases[] = {
-        {false, true, true, 7}, {true, true, true, 4},   // overwrite, insert
-        {false, true, false, 8}, {true, false, true, 8},  // off phase, not editing
+        {false, true, true, 7},
+        {true, true, true, 4},  // overwrite, insert
+        {false, true, false, 8},
+        {true, false, true, 8},  // off phase, not editing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "insert " << c.insert << " visible " << c.visible
@@ -221,12 +223,12 @@ TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
         Rect expected;
     };
     const Case cases[] = {
-        {720, 540, {40, 30, 640, 480}},       // the first window: one unit and its frame
-        {1439, 1079, {399, 299, 640, 480}},   // just short of two units
-        {1440, 1080, {80, 60, 1280, 960}},    // two units
-        {1920, 1080, {320, 60, 1280, 960}},   // full HD: pillarbox in the border colour
-        {720, 1600, {40, 560, 640, 480}},     // tall window: letterbox
-        {640, 480, {36, 27, 568, 426}},       // too small for a whole unit: largest 4:3
+        {720, 540, {40, 30, 640, 480}},      // the first window: one unit and its frame
+        {1439, 1079, {399, 299, 640, 480}},  // just short of two units
+        {1440, 1080, {80, 60, 1280, 960}},   // two units
+        {1920, 1080, {320, 60, 1280, 960}},  // full HD: pillarbox in the border colour
+        {720, 1600, {40, 560, 640, 480}},    // tall window: letterbox
+        {640, 480, {36, 27, 568, 426}},      // too small for a whole unit: largest 4:3
         {1, 1, {0, 0, 1, 1}},
         {0, 480, {0, 0, 0, 0}},
     };

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Takes the README's pictures from the game's real window: a two-player game
+# played on a private X server, the window photographed at the title, the
+# menu, the betting round, the race and the final standings.
+#
+#     tools/screenshots.sh [output directory [game binary]]
+#
+# Writes title.png, menu.png, betting.png, race.png and standings.png, by
+# default into docs/ from the release build (built first).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/setup.sh
+kav_install_packages "${kav_build_packages[@]}" xvfb xauth xdotool imagemagick
+
+out=${1:-docs}
+binary=${2:-}
+if [ -z "$binary" ]; then
+    kav_build release >&2
+    binary=build/release/kavalorium
+fi
+mkdir -p "$out"
+work=$(mktemp -d)
+server=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private X server on a display of its own choosing. At 800 x 600 the
+# window opens at 720 x 540 with the picture at 40,30 and 640 x 480.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+server=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+SDL_AUDIODRIVER=dummy "$binary" 2>"$work/stderr" &
+game=$!
+window=$(timeout 30 xdotool search --sync --name '^Kavalorium$' | head -n1)
+xdotool windowfocus --sync "$window"
+
+fail() {
+    echo "screenshots: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
+}
+
+# The colour (RRGGBB) at pixel x, y of the window.
+pixel() {
+    import -window "$window" -crop "1x1+$1+$2" +repage -depth 8 txt:- |
+        tail -n1 | grep -o '#[0-9A-F]\{6\}' | tr -d '#'
+}
+# Window pixel of the top-left pixel of text cell row, column (80 columns),
+# or of graphics pixel x, y.
+cell_x() { echo $((40 + ($2 - 1) * 8)); }
+cell_y() { echo $((30 + (($1 - 1) * 8 * 24 + 12) / 10)); }
+# Waits until cell row, column shows colour; gives up after seconds.
+wait_cell() {
+    local row=$1 column=$2 colour=$3 seconds=${4:-30}
+    local until=$((SECONDS + seconds))
+    while [ "$(pixel "$(cell_x "$row" "$column")" "$(cell_y "$row" "$column")")" != "$colour" ]; do
+        kill -0 "$game" 2>/dev/null || fail "the game ended early"
+        [ $SECONDS -lt $until ] || fail "cell $row,$column never showed $colour"
+        sleep 0.1
+    done
+}
+# Takes the picture once row shows colour somewhere between two columns
+# (a blinking text, taken in its visible phase).
+shot_when_row_shows() {
+    local name=$1 row=$2 first=$3 last=$4 colour=$5
+    local x y width until=$((SECONDS + 10))
+    x=$(cell_x "$row" "$first")
+    y=$(cell_y "$row" 1)
+    width=$(((last - first + 1) * 8))
+    while :; do
+        import -window "$window" "$work/candidate.png"
+        convert "$work/candidate.png" -crop "${width}x18+$x+$((y - 1))" +repage -depth 8 txt:- \
+            >"$work/row.txt"
+        grep -q "#$colour" "$work/row.txt" && break
+        [ $SECONDS -lt $until ] || fail "row $row never showed $colour"
+    done
+    mv "$work/candidate.png" "$out/$name.png"
+    echo "$out/$name.png"
+}
+shot() { import -window "$window" "$out/$1.png"; echo "$out/$1.png"; }
+keys() { xdotool key --delay 60 "$@"; }
+line() { xdotool type --delay 60 "$1"; keys Return; }
+
+blue=0000AA brown=AA5500 magenta=AA00AA black=000000 green=00AA00 light_green=55FF55
+
+wait_cell 2 40 $brown
+sleep 0.5
+shot title
+
+keys space
+wait_cell 2 2 $blue
+sleep 0.5
+shot_when_row_shows menu 5 25 59 $light_green  # the title line blinks: take it lit
+
+keys F2
+wait_cell 2 2 $brown
+line 2
+line Anna
+line Bruno
+wait_cell 4 2 $blue
+line 3
+line 1
+line 100
+line 50
+wait_cell 14 6 $magenta
+sleep 0.3
+shot betting
+
+keys space
+wait_cell 2 2 $light_green
+# The start sequence lasts about 4.4 s; a few seconds later the horses
+# have spread out over the course.
+sleep 10
+shot race
+
+# After the race and its result the next round begins; a 0 ends the game.
+wait_cell 4 2 $blue 180
+line 0
+wait_cell 11 30 $black
+wait_cell 19 30 $green 30  # the second player's money box
+sleep 0.5
+shot standings
+
+sleep 3
+keys space
+wait_cell 2 2 $blue
+keys Escape
+wait "$game" || fail "the game ended with status $?"
+game=""
