@@ -17,6 +17,7 @@ seconds=${IDLE_SECONDS:-10}
 work=$(mktemp -d)
 script_pid=
 cleanup() {
+    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
     [ -n "$script_pid" ] && kill "$script_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -67,7 +68,17 @@ sleep 1
 grep -q "Premi:" "$work/screen" || { echo "idle_cpu: no menu" >&2; exit 1; }
 measure menu
 
+# Esc in the menu ends the game; the fifo stays open until it has.
 printf '\033' >&3
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "idle_cpu: the game did not end on Esc" >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
 exec 3>&-
 wait "$script_pid" || true
 script_pid=

@@ -9,7 +9,14 @@ namespace kav {
 
 namespace {
 constexpr Micros hundredth = micros_per_second / 100;
-constexpr Micros pause_pass_length = 1000;  // one pass of a counted pause, and one empty key read
+// One pass of a counted busy pause: the same on every machine, so the
+// game's 5400-pass pause shows its message for about 5 s.
+constexpr Micros pause_pass_length = 1000;
+// An empty key read hands the processor back this long (a key press ends it
+// at once). Each wake-up costs some tens of microseconds of system time, so a
+// game polling the keys takes about 1% of a core at this pace; the standings'
+// wait of 10000 reads then ends by itself after 50 s.
+constexpr Micros empty_read_length = 5000;
 }  // namespace
 
 Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
@@ -53,9 +60,18 @@ Micros Console::paced_deadline(Micros step) {
 void Console::idle_until(Micros deadline) {
     publish_if_changed();
     check_stop();
-    if (clock_.now() < deadline) clock_.sleep_until(deadline);
-    check_stop();
     advance_sound();
+    // Each sleep ends at the latest at the next tick that changes the
+    // speaker, so that the host hears of every change on time; a sleep cut
+    // short by a key press (or a stop) ends the idle.
+    for (Micros now = clock_.now(); now < deadline; now = clock_.now()) {
+        const std::optional<Micros> change = sound_.next_change();
+        const Micros until = change ? std::min(deadline, *change) : deadline;
+        clock_.sleep_until(until);
+        check_stop();
+        advance_sound();
+        if (clock_.now() < until) break;
+    }
 }
 
 void Console::publish_if_changed() {
@@ -111,7 +127,7 @@ Bytes Console::read_key() {
     service_break();
     Bytes key = keyboard_.read();
     if (!key.empty()) return key;
-    idle_until(paced_deadline(pause_pass_length));
+    idle_until(paced_deadline(empty_read_length));
     return keyboard_.read();
 }
 

@@ -64,8 +64,8 @@ public:
 
     // --- keyboard, clock and random numbers -----------------------------
     /// 0, 1 or 2 characters; never waits for a key. An empty read hands the
-    /// processor back for one millisecond (paced, so a run of empty reads
-    /// takes one millisecond each) unless a key arrives meanwhile.
+    /// processor back for five milliseconds (paced, so a run of empty reads
+    /// takes five milliseconds each) unless a key arrives meanwhile.
     Bytes read_key();
     void set_soft_key(int key_number, const Bytes& text);
     void trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
@@ -121,7 +121,8 @@ private:
     /// Throws `ProgramEnd` when the host asked the program to end.
     void check_stop();
     /// Publishes the picture if it changed, brings the sound up to date and
-    /// hands the processor back until `deadline` (or a key press, or a stop).
+    /// hands the processor back until `deadline` (or a key press, or a stop),
+    /// passing every speaker change to the host at its time meanwhile.
     void idle_until(Micros deadline);
     /// Deadline for a paced idle of `step`: one step after the previous paced
     /// deadline, or after now when that lies in the past.

@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t max_line_length = 255;
 constexpr int text_window_bottom = 24;
 constexpr int key_line_row = 25;
-constexpr Micros key_poll_idle = 1000;
+constexpr Micros key_poll_idle = 5000;  // like an empty key read
 
 bool is_word_character(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -388,11 +388,6 @@ Bytes Console::input_line(const Bytes& prompt) {
         text_.write_text("Redo from start");
         text_.newline();
     }
-}
-
-void Console::ring_bell() {
-    while (sound_.running()) idle_until(paced_deadline(key_poll_idle));
-    host_.bell();
 }
 
 void Console::draw_key_line() {

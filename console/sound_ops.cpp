@@ -3,25 +3,13 @@
 // Every wait below sleeps until the tick of the tone clock that brings its
 // condition about (the model knows it, since only the game queues sound), so
 // a wait takes no processor time and ends on the exact period, also in
-// virtual time. It wakes as well at each tick that changes the speaker, so
-// that the host hears of the change on time. `idle_until` brings the model up
-// to date after each sleep; a sleep cut short by a key press just goes round
-// the loop again.
-#include <algorithm>
-
+// virtual time. `idle_until` wakes as well at each tick that changes the
+// speaker, so that the host hears of the change on time, and brings the model
+// up to date after each sleep; a sleep cut short by a key press just goes
+// round the loop again.
 #include "console/console.hpp"
 
 namespace kav {
-
-namespace {
-
-/// When a wait whose condition holds at `done` should wake next.
-Micros next_wake(const SoundModel& sound, Micros done) {
-    const std::optional<Micros> change = sound.next_change();
-    return change ? std::min(done, *change) : done;
-}
-
-}  // namespace
 
 void Console::advance_sound() {
     for (const SpeakerChange& change : sound_.advance_to(clock_.now()))
@@ -39,8 +27,8 @@ void Console::play_tone(std::int16_t frequency, float duration) {
     if (*units == 0) return;  // too short to queue; the frequency is not looked at
     if (!tone_frequency_legal(frequency)) illegal_function_call();
 
-    while (const auto at = sound_.when_foreground_ready()) idle_until(next_wake(sound_, *at));
-    while (const auto at = sound_.when_room()) idle_until(next_wake(sound_, *at));
+    while (const auto at = sound_.when_foreground_ready()) idle_until(*at);
+    while (const auto at = sound_.when_room()) idle_until(*at);
     advance_sound();
     sound_.push(
         {ToneEntry::Kind::note, periods_for_units(*units), static_cast<std::uint16_t>(frequency)});
@@ -54,20 +42,27 @@ void Console::play_music(const Bytes& music) {
     for (const ToneEntry& entry : *entries) {
         if (sound_.queue().full()) {
             sound_.start(clock_.now());
-            while (const auto at = sound_.when_room()) idle_until(next_wake(sound_, *at));
+            while (const auto at = sound_.when_room()) idle_until(*at);
         }
         advance_sound();
         sound_.push(entry);
     }
     if (!sound_.queue().empty()) sound_.start(clock_.now());
     if (sound_.music().foreground) {
-        while (const auto at = sound_.when_foreground_ready()) idle_until(next_wake(sound_, *at));
+        while (const auto at = sound_.when_foreground_ready()) idle_until(*at);
     }
 }
 
 void Console::beep() {
     service_break();
     ring_bell();
+}
+
+void Console::ring_bell() {
+    // Everything queued plays out first: wait for the tick that stops the
+    // tone clock.
+    while (const auto at = sound_.when_stopped()) idle_until(*at);
+    host_.bell();
 }
 
 }  // namespace kav

@@ -68,6 +68,7 @@ HeadlessHost::~HeadlessHost() {
 }
 
 HeadlessHost& HeadlessHost::add(ScriptStep step) {
+    if (script_.empty()) failed_at_.reset();  // a new front step
     script_.push_back(std::move(step));
     return *this;
 }
@@ -129,12 +130,20 @@ void HeadlessHost::on_sleep(Micros deadline) {
             const Micros due = last_fired_ + *step.delay;
             if (due > deadline || due > limit_at_) break;
             clock_.advance_to(due);
-        } else if (!step.condition(*this)) {
-            break;
+        } else {
+            // Most hand-backs change nothing on the screen (a timed wait, a
+            // busy pause, an empty key read): the condition stays as it was.
+            const ScreenState now = screen_state();
+            if (failed_at_ == now) break;
+            if (!step.condition(*this)) {
+                failed_at_ = now;
+                break;
+            }
         }
         last_fired_ = clock_.now();
         ScriptStep fired = std::move(step);
         script_.pop_front();
+        failed_at_.reset();
         typing_.assign(fired.keys.begin(), fired.keys.end());
         if (typing_.empty()) {
             // Nothing to type: the action runs now, while the game waits.
@@ -181,6 +190,20 @@ RunResult HeadlessHost::run_body(const std::function<void(Console&)>& body, std:
     result.hit_time_limit = stop_sent_;
     result.steps_left = script_.size() + ((pending_action_ || !typing_.empty()) ? 1 : 0);
     return result;
+}
+
+HeadlessHost::ScreenState HeadlessHost::screen_state() const {
+    const TextScreen& text = console_.text();
+    return {text.revision(),
+            console_.graphics().revision(),
+            console_.in_graphics_mode(),
+            text.cursor_visible(),
+            text.width(),
+            text.row(),
+            text.column(),
+            text.foreground(),
+            text.background(),
+            text.border()};
 }
 
 std::int64_t HeadlessHost::elapsed_ms() {

@@ -96,7 +96,10 @@ class HeadlessHost {
                              Action action = {}, std::optional<int> column = std::nullopt);
     HeadlessHost& when_shows(int row, const std::string& text, KeyEvent key, Action action = {},
                              std::optional<int> column = std::nullopt);
-    /// Presses `keys` once `condition` holds.
+    /// Presses `keys` once `condition` holds. A condition is looked at again
+    /// only when the screen has changed since it last failed (a cell, the
+    /// cursor, the width, the colours, the mode or a pixel), so it must
+    /// depend on the screen alone; to wait for a moment use `after_ms`.
     HeadlessHost& when(std::function<bool(HeadlessHost&)> condition, std::vector<KeyEvent> keys,
                        Action action = {});
     /// Presses `keys` once a line input waits for its line (its cursor is
@@ -146,6 +149,23 @@ class HeadlessHost {
     std::string dump() const;
 
   private:
+    /// What a script condition can see: when none of it changed, a condition
+    /// that failed before fails again.
+    struct ScreenState {
+        std::uint64_t text_revision;
+        std::uint64_t graphics_revision;
+        bool graphics_mode;
+        bool cursor_visible;
+        int width;
+        int row;
+        int column;
+        int foreground;
+        int background;
+        int border;
+        friend bool operator==(const ScreenState&, const ScreenState&) = default;
+    };
+    ScreenState screen_state() const;
+
     struct ScriptStep {
         std::optional<Micros> delay;  // time trigger, relative to the previous step
         std::function<bool(HeadlessHost&)> condition;
@@ -168,6 +188,9 @@ class HeadlessHost {
     Micros last_fired_ = 0;
     Micros limit_at_ = 0;
     bool stop_sent_ = false;
+    /// The screen as it was when the condition of the front step last
+    /// failed; reset whenever the front step changes.
+    std::optional<ScreenState> failed_at_;
 };
 
 /// The text of `snapshot` row `row`, full width.

@@ -178,6 +178,12 @@ class Screen {
         return true;
     }
 
+    /// The renderer lost its textures: make a new one for the next picture.
+    void forget_texture() {
+        texture_.reset();
+        texture_width_ = 0;
+    }
+
   private:
     SDL_Window* window_;
     SDL_Renderer* renderer_;
@@ -308,6 +314,13 @@ int run_in_window(bool& unavailable) {
                 break;
             case SDL_TEXTINPUT:
                 for (const KeyEvent& key : keys.text_input(event.text.text)) console.press_key(key);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                dirty = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                screen.forget_texture();
+                dirty = true;
                 break;
             default:
                 break;

@@ -78,21 +78,17 @@ std::optional<KeyEvent> control_key(std::uint8_t b) {
     }
 }
 
-/// Alt with a control byte (the terminal sends Esc first).
+/// Alt with the control keys that terminals send after an Esc: Backspace
+/// and Enter. Any other control byte after an Esc is an Esc of its own
+/// followed by that key, so that an Esc is never lost to what comes next.
 std::optional<KeyEvent> alt_control_key(std::uint8_t b) {
-    const std::uint8_t alt = shift::alt;
     switch (b) {
         case 0x08:
         case 0x7F:
-            return KeyEvent{0, scan::backspace, alt};
-        case 0x09:
-            return KeyEvent{0, 165, alt};
+            return KeyEvent{0, scan::backspace, shift::alt};
         case 0x0D:
-            return KeyEvent{0, scan::enter, alt};
+            return KeyEvent{0, scan::enter, shift::alt};
         default:
-            if (b >= 1 && b <= 26)
-                return KeyEvent{0, letter_scan(static_cast<std::uint8_t>('a' + b - 1)),
-                                static_cast<std::uint8_t>(alt | shift::ctrl)};
             return std::nullopt;
     }
 }
@@ -409,7 +405,8 @@ Parsed parse_escape(std::string_view s, bool final) {
     }
     if (next == 0x1B || next >= 0x80) return {1, KeyEvent{27, scan::escape}};
     if (next >= 0x20 && next < 0x7F) return {2, alt_key(next)};
-    return {2, alt_control_key(next)};
+    if (const auto key = alt_control_key(next)) return {2, key};
+    return {1, KeyEvent{27, scan::escape}};
 }
 
 Parsed parse_utf8(std::string_view s, bool final) {

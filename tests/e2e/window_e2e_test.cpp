@@ -457,13 +457,19 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
                screen.cell_has(18, 1, black);
     })) << describe(640, {{1, 2}, {7, 21}, {11, 30}, {19, 7}});
 
-    // A key after the pause leads to the menu, and Esc there ends the program.
-    std::this_thread::sleep_for(3500ms);
-    window_->keys("space");
-    ASSERT_TRUE(wait_for([](const Shot& shot) {
+    // A key after the pause leads to the menu (keys pressed while the boxes
+    // are still drawn, or during the pause, are thrown away, so press until
+    // one counts), and Esc there ends the program.
+    const auto shows_menu = [](const Shot& shot) {
         const Screen screen{shot, 640};
         return screen.cell(2, 2) == blue && screen.cell(5, 25) == red;
-    })) << describe(640, {{2, 2}, {5, 25}});
+    };
+    bool menu = false;
+    for (int press = 0; press < 30 && !menu; ++press) {
+        window_->keys("space");
+        menu = wait_for(shows_menu, 1s);
+    }
+    ASSERT_TRUE(menu) << describe(640, {{2, 2}, {5, 25}});
     window_->keys("Escape");
     EXPECT_EQ(game_->wait_exit(15s), std::optional<int>(0)) << game_stderr();
 }

@@ -152,8 +152,8 @@ TEST(Standings, LeavesOnAKeyAfterThePauseOrByItselfAfterTenThousandReads) {
         std::int64_t latest_end_ms;
     };
     const Case cases[] = {
-        {"no key", -1, 13500, 13800},
-        {"key during the pause is thrown away", 1000, 13500, 13800},
+        {"no key", -1, 53500, 53800},
+        {"key during the pause is thrown away", 1000, 53500, 53800},
         {"key after the pause", 5000, 5000, 5020},
     };
     for (const Case& c : cases) {

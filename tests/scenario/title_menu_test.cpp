@@ -82,8 +82,8 @@ TEST(Title, StartUpStateSeedAndOneRandomDrawPerPassOfTheWait) {
     RandomGenerator reference;
     reference.reseed(38.0 + static_cast<double>(43237.7f));
 
-    for (int delay_ms : {-1, 30}) {
-        SCOPED_TRACE(delay_ms < 0 ? "key already waiting" : "key after 30 ms");
+    for (int delay_ms : {-1, 100}) {
+        SCOPED_TRACE(delay_ms < 0 ? "key already waiting" : "key after 100 ms");
         HeadlessHost host(start);
         GameState state;
         Step next{};
@@ -208,11 +208,11 @@ TEST(Menu, ScreenCellByCellAndTheSoundSwitch) {
     host.when(shows_menu, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, on); })
         // The sound line shows the new state from the pass after the key.
         .after_ms(10, key::character('S'))
-        .after_ms(5, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, off); })
+        .after_ms(12, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, off); })
         .after_ms(10, key::character('s'))
-        .after_ms(5, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, on); })
+        .after_ms(12, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, on); })
         .after_ms(10, key::typed("SsS"))
-        .after_ms(10, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, off); })
+        .after_ms(20, no_keys, [&](HeadlessHost& h) { expect_menu_screen(h, off); })
         .after_ms(10, key::escape);
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);

@@ -66,12 +66,12 @@ TEST(ConsoleClock, RepeatedTimerPollWaitsForTheNextHundredth) {
     EXPECT_EQ(m.clock.now(), at(10, 0, 0, 1));
 }
 
-TEST(ConsoleClock, EmptyKeyReadsAndPausePassesTakeOneMillisecondEach) {
+TEST(ConsoleClock, EmptyKeyReadsTakeFiveMillisecondsAndPausePassesOne) {
     Machine m(at(10, 0, 0));
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(m.console.read_key(), "");
-    EXPECT_EQ(m.clock.now(), at(10, 0, 1));
+    EXPECT_EQ(m.clock.now(), at(10, 0, 5));
     for (int i = 0; i < 500; ++i) m.console.pause_pass();
-    EXPECT_EQ(m.clock.now(), at(10, 0, 1, 50));
+    EXPECT_EQ(m.clock.now(), at(10, 0, 5, 50));
 }
 
 TEST(ConsoleClock, TimedWaitAcrossMidnightSeesTheValueFallBack) {

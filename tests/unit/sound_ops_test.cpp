@@ -100,8 +100,7 @@ TEST_F(SoundOps, BeepRingsOnlyAfterTheRumbleWithoutTouchingTheScreen) {
     // 792 periods from tick 1: the clock stops at tick 793, about 1.361 s.
     const Micros silent = tick(793);
     ASSERT_EQ(out.bells.size(), 2u);
-    EXPECT_GE(out.bells[1], silent);
-    EXPECT_LT(out.bells[1], silent + 1'500);
+    EXPECT_EQ(out.bells[1], silent);
     EXPECT_GT(out.bells[1] - t0, 1'360'000);
     EXPECT_EQ(out.speaker_changes, (Changes{{tick(1), 37}, {silent, 0}}));
     EXPECT_FALSE(console.sound().running());
@@ -109,6 +108,42 @@ TEST_F(SoundOps, BeepRingsOnlyAfterTheRumbleWithoutTouchingTheScreen) {
     EXPECT_EQ(console.text().cells(), cells);
     EXPECT_EQ(console.text().row(), row);
     EXPECT_EQ(console.text().column(), column);
+}
+
+/// Remembers the clock's time at which each speaker change reached it.
+class LatenessOutput : public HostOutput {
+  public:
+    explicit LatenessOutput(Clock& clock) : clock_(clock) {}
+    std::vector<std::pair<Micros, Micros>> changes;  // (at, told at)
+    void screen_changed() override {}
+    void speaker(Micros at, std::uint16_t) override { changes.emplace_back(at, clock_.now()); }
+    void bell() override {}
+
+  private:
+    Clock& clock_;
+};
+
+TEST(SoundTiming, SpeakerChangesReachTheHostOnTimeWhileTheGamePolls) {
+    // The game's timed waits poll the clock, and a repeated value idles to
+    // the next hundredth; the race tones (27.5 ms each) change the speaker
+    // inside such idles, and the host must hear of it then, not up to 10 ms
+    // later.
+    const std::function<void(Console&)> polls[] = {
+        [](Console& c) { c.timer_seconds(); },
+        [](Console& c) { c.read_key(); },
+        [](Console& c) { c.pause_pass(); },
+    };
+    for (const auto& poll : polls) {
+        VirtualClock clock;
+        LatenessOutput out{clock};
+        Console console{clock, out};
+        const Micros start = clock.now();
+        console.play_tone(500, 0.5f);
+        console.play_tone(200, 0.5f);
+        while (clock.now() < start + 100'000) poll(console);
+        ASSERT_EQ(out.changes.size(), 3u);
+        for (const auto& [at, told] : out.changes) EXPECT_EQ(told, at);
+    }
 }
 
 TEST_F(SoundOps, LongMusicFillsTheQueueAndReturnsBeforeItsLastNote) {

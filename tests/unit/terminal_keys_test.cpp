@@ -129,6 +129,10 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
          {{0, 120, alt}}},
         {"alt+=", "\x1b=", {{0, 131, alt}}},
         {"alt+backspace", "\x1b\x7f", {{0, 14, alt}}},
+        {"alt+enter", "\x1b\r", {{0, 28, alt}}},
+        // Esc and a control key read together stay two keys.
+        {"esc, ctrl+d", "\x1b\x04", {{27, 1}, {4, 32, ctrl}}},
+        {"esc, tab", "\x1b\t", {{27, 1}, {9, 15}}},
         // UTF-8 to code page 437; characters without a code are dropped.
         {"e grave", "\xc3\xa8", {{0x8A, 0}}},
         {"smiley", "\xe2\x98\xba", {{1, 0}}},
