@@ -58,7 +58,7 @@ Bytes format_number(float value) {
         if (i >= 0) {
             ++digits[i];
         } else {
-            digits = "1";
+            digits.assign(1, '1');
             ++point;
         }
     }
@@ -68,17 +68,17 @@ Bytes format_number(float value) {
     Bytes text = sign;
     if (point <= kept_digits && point - count >= -kept_digits) {
         if (point >= count) {
-            text += digits + std::string(point - count, '0');
+            text.append(digits).append(point - count, '0');
         } else if (point > 0) {
-            text += digits.substr(0, point) + "." + digits.substr(point);
+            text.append(digits, 0, point).append(1, '.').append(digits, point);
         } else {
-            text += "." + std::string(-point, '0') + digits;
+            text.append(1, '.').append(-point, '0').append(digits);
         }
         return text;
     }
 
-    text += digits.substr(0, 1);
-    if (count > 1) text += "." + digits.substr(1);
+    text.append(1, digits[0]);
+    if (count > 1) text.append(1, '.').append(digits, 1);
     const int exponent = point - 1;
     char tail[16];
     std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));

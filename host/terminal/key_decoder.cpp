@@ -432,7 +432,9 @@ Parsed parse_utf8(std::string_view s, bool final) {
     if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return {length, std::nullopt};
     const auto code = unicode_to_cp437(value);
-    if (!code) return {length, std::nullopt};  // no code page 437 character: dropped
+    // No code page 437 character: dropped. Nor are the symbols of codes 1-31
+    // typed, or a pasted heart (code 3) would act as Ctrl+C.
+    if (!code || *code < 32) return {length, std::nullopt};
     if (*code >= 32 && *code < 127) return {length, ascii_key(*code)};
     return {length, KeyEvent{*code, 0}};
 }

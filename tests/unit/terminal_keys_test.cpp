@@ -135,7 +135,9 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         {"esc, tab", "\x1b\t", {{27, 1}, {9, 15}}},
         // UTF-8 to code page 437; characters without a code are dropped.
         {"e grave", "\xc3\xa8", {{0x8A, 0}}},
-        {"smiley", "\xe2\x98\xba", {{1, 0}}},
+        // Symbols of codes 1-31 are not typed: the heart would be Ctrl+C.
+        {"smiley", "\xe2\x98\xba", {}},
+        {"heart", "\xe2\x99\xa5", {}},
         {"euro dropped",
          "\xe2\x82\xac"
          "a",
