@@ -1,4 +1,6 @@
 // kavalorium-term: the game in the terminal it is started in, also on a desktop.
 #include "host/terminal/terminal_host.hpp"
 
-int main() { return kav::run_in_terminal(); }
+int main() {
+    return kav::run_in_terminal();
+}

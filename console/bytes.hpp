@@ -8,6 +8,8 @@ namespace kav {
 using Bytes = std::string;
 
 /// The one-character text of a code page 437 code.
-inline Bytes chr(unsigned code) { return Bytes(1, static_cast<char>(code & 0xFF)); }
+inline Bytes chr(unsigned code) {
+    return Bytes(1, static_cast<char>(code & 0xFF));
+}
 
 }  // namespace kav

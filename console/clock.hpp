@@ -14,7 +14,7 @@ inline constexpr Micros micros_per_day = 86'400 * micros_per_second;
 /// terminal hosts pass a real clock; tests pass a virtual one that moves only
 /// while the game waits, so that a whole game runs in milliseconds.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     /// Microseconds since the local midnight of the day the program started.

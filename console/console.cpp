@@ -26,7 +26,9 @@ Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
 
 Console::~Console() = default;
 
-void Console::illegal_function_call() { throw ProgramEnd{1, "Illegal function call"}; }
+void Console::illegal_function_call() {
+    throw ProgramEnd{1, "Illegal function call"};
+}
 
 void Console::check_stop() {
     if (stop_requested_.load()) throw ProgramEnd{0, {}};

@@ -41,7 +41,7 @@ struct ProgramEnd {
 /// `service_break` first; only the host-side operations at the end may be
 /// called from other threads.
 class Console {
-public:
+  public:
     Console(Clock& clock, HostOutput& host);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -116,7 +116,7 @@ public:
     const SoundModel& sound() const { return sound_; }
     bool in_graphics_mode() const { return graphics_mode_; }
 
-private:
+  private:
     [[noreturn]] void illegal_function_call();
     /// Throws `ProgramEnd` when the host asked the program to end.
     void check_stop();

@@ -9,7 +9,7 @@ namespace kav {
 /// What the console tells its host. The console calls these on the game
 /// thread; a host that draws or sounds on another thread hands the news over.
 class HostOutput {
-public:
+  public:
     virtual ~HostOutput() = default;
 
     /// A new picture is ready in `Console::snapshot()`.

@@ -6,7 +6,7 @@ namespace kav {
 
 /// The console's 24-bit linear congruential generator.
 class RandomGenerator {
-public:
+  public:
     /// Advances the state and returns it divided by 2^24, in [0, 1).
     float next();
     /// Puts the exclusive or of the two high 16-bit words of the IEEE 754
@@ -15,7 +15,7 @@ public:
     std::uint32_t state() const { return state_; }
     void set_state(std::uint32_t state) { state_ = state & 0xFFFFFF; }
 
-private:
+  private:
     std::uint32_t state_ = 327680;
 };
 

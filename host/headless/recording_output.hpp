@@ -11,7 +11,7 @@ namespace kav {
 /// A host output that only remembers: the speaker's timeline and the times
 /// the bell rang, on the clock it is given.
 class RecordingOutput : public HostOutput {
-public:
+  public:
     explicit RecordingOutput(Clock& clock) : clock_(clock) {}
 
     struct SpeakerChange {
@@ -30,7 +30,7 @@ public:
     }
     void bell() override { bells.push_back(clock_.now()); }
 
-private:
+  private:
     Clock& clock_;
 };
 

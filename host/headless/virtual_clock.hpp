@@ -11,7 +11,7 @@ namespace kav {
 /// brings something forward). Single-threaded: the game and the script that
 /// plays it run on the test's thread.
 class VirtualClock : public Clock {
-public:
+  public:
     explicit VirtualClock(Micros start = 12 * 3600 * micros_per_second) : now_(start) {}
 
     Micros now() override { return now_; }
@@ -39,7 +39,7 @@ public:
         if (time > now_) now_ = time;
     }
 
-private:
+  private:
     Micros now_;
     bool woken_ = false;
 };

@@ -1,8 +1,8 @@
 #include "host/sdl/key_mapping.hpp"
 
-#include "host/terminal/cp437.hpp"
-
 #include <array>
+
+#include "host/terminal/cp437.hpp"
 
 namespace kav::window {
 
