@@ -115,6 +115,8 @@ class Console {
     const GraphicsScreen& graphics() const { return graphics_; }
     const SoundModel& sound() const { return sound_; }
     bool in_graphics_mode() const { return graphics_mode_; }
+    /// Key presses waiting in the queue.
+    std::size_t queued_keys() { return keyboard_.queued(); }
 
   private:
     [[noreturn]] void illegal_function_call();

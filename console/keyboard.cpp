@@ -96,6 +96,11 @@ bool Keyboard::key_waiting() {
     return false;
 }
 
+std::size_t Keyboard::queued() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void Keyboard::discard_all() {
     std::lock_guard lock(mutex_);
     queue_.clear();

@@ -36,6 +36,8 @@ class Keyboard {
     Bytes read();
     /// True when a read would return something.
     bool key_waiting();
+    /// The presses in the queue that no read has taken yet.
+    std::size_t queued();
     /// Empties the queue and ends any expansion.
     void discard_all();
 
