@@ -67,6 +67,10 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
     if (device_ == 0) {
         problem_ = std::string("kavalorium: no sound device (") + SDL_GetError() +
                    "); the game plays silently";
+        // Without a device the subsystem would only keep its device watch
+        // running, waking the processor several times a second.
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
         return;
     }
     frames_ = have.samples;

@@ -8,13 +8,16 @@ namespace kav::window {
 
 namespace {
 
+/// US scan codes of the letters a to z, for Ctrl and Alt combinations named
+/// by the letter the user's layout puts on the key.
+constexpr std::array<std::uint8_t, 26> letter_scan_codes{30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                         36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                         31, 20, 22, 47, 17, 45, 21, 44};
+
 /// PC scan codes by SDL scancode, for SDL scancodes 0 to 100.
 constexpr std::array<std::uint8_t, 101> scan_codes = [] {
     std::array<std::uint8_t, 101> table{};
-    constexpr std::array<std::uint8_t, 26> letters{30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                   31, 20, 22, 47, 17, 45, 21, 44};
-    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = letters[i];
+    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = letter_scan_codes[i];
     for (int i = 0; i < 10; ++i) table[SDL_SCANCODE_1 + i] = static_cast<std::uint8_t>(2 + i);
     table[SDL_SCANCODE_RETURN] = 28;
     table[SDL_SCANCODE_ESCAPE] = 1;
@@ -62,12 +65,6 @@ constexpr std::array<std::uint8_t, 101> scan_codes = [] {
     table[SDL_SCANCODE_NONUSBACKSLASH] = 86;
     return table;
 }();
-
-/// US scan codes of the letters a to z, for Ctrl and Alt combinations named
-/// by the letter the user's layout puts on the key.
-constexpr std::array<std::uint8_t, 26> letter_scan_codes{30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                         36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                         31, 20, 22, 47, 17, 45, 21, 44};
 
 /// A key of the cursor block with its plain, Ctrl and Alt scan codes.
 struct Navigation {

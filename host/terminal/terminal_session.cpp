@@ -68,10 +68,12 @@ void notify_event(char event) {
 }
 
 void on_terminating_signal(int sig) {
+    const int saved_errno = errno;
     restore_terminal();
     // Die of the same signal, so that the shell sees what happened.
     ::signal(sig, SIG_DFL);
     ::raise(sig);
+    errno = saved_errno;
 }
 
 void on_stop_signal(int) {
@@ -86,12 +88,14 @@ void on_event_signal(int sig) {
 }
 
 void on_crash_signal(int sig, siginfo_t* info, void*) {
+    const int saved_errno = errno;
     restore_terminal();
     // Hand over to whatever handled the signal before (the default action,
     // or a sanitizer's report): a fault happens again when this returns.
     for (std::size_t i = 0; i < std::size(crash_signals); ++i)
         if (crash_signals[i] == sig) ::sigaction(sig, &record.previous_crash[i], nullptr);
     if (info == nullptr || info->si_code <= 0 || sig == SIGABRT) ::raise(sig);
+    errno = saved_errno;
 }
 
 void on_terminate() {
@@ -173,7 +177,11 @@ std::string restore_bytes(const TerminalFeatures& features) {
     std::string bytes =
         "\x18"         // cancels a sequence cut off by a signal
         "\x1b[?2026l"  // ends a frame cut off by a signal
-        "\x1b[0m";
+        "\x1b[0m"
+        // A blank alternate screen with the cursor at the top: a terminal
+        // that was resized meanwhile (tmux) may otherwise carry lines of the
+        // game's picture over into the normal screen it restores.
+        "\x1b[H\x1b[2J";
     if (features.cursor_shape) bytes += "\x1b[0 q";  // the user's cursor shape
     bytes +=
         "\x1b[?7h"

@@ -187,6 +187,17 @@ TEST(FrameEncoder, TheTerminalsFeaturesComeFromItsNameAndColourVariable) {
     }
 }
 
+// The way back blanks the game's screen before it leaves it: tmux, resized
+// while the game ran, otherwise carries rows of the picture over into the
+// normal screen it gives back.
+TEST(TerminalSession, TheRestoreBytesBlankTheGamesScreenBeforeLeavingIt) {
+    const std::string common_start = "\x18\x1b[?2026l\x1b[0m\x1b[H\x1b[2J";
+    const std::string common_end = "\x1b[?7h\x1b[?25h\x1b[?1049l";
+    EXPECT_EQ(restore_bytes({ColourMode::indexed256, true, true}),
+              common_start + "\x1b[0 q" + common_end);
+    EXPECT_EQ(restore_bytes({ColourMode::ansi8, false, true}), common_start + common_end);
+}
+
 // --- snapshots to frames -------------------------------------------------
 
 Snapshot text_snapshot(int width) {
