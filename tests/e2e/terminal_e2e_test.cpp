@@ -269,8 +269,8 @@ TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
 
     game.type("x");
     ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.row_text(10);
-    EXPECT_NE(game.row_text(14).find("F1   > per le istruzioni."), std::string::npos);
-    EXPECT_NE(game.row_text(18).find("Esc   > per uscire."), std::string::npos);
+    EXPECT_TRUE(game.wait_for_text(14, "F1   > per le istruzioni.")) << game.row_text(14);
+    EXPECT_TRUE(game.wait_for_text(18, "Esc   > per uscire.")) << game.row_text(18);
     // The blinking title shows in its on phase.
     EXPECT_TRUE(game.wait_for_text(5, "K A V A L O R I U M"));
 
@@ -292,10 +292,13 @@ TEST(TerminalEndToEnd, AnswersAreTypedAndSigtermGivesTheTerminalBack) {
     ASSERT_TRUE(game.wait_for_text(10, "Premi:"));
     game.type(f2);
     ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << game.row_text(10);
-    // The cursor shows behind the prompt while the line is edited.
-    EXPECT_TRUE(game.cursor_visible());
+    // The cursor shows behind the prompt while the line is edited. (The frame
+    // may reach the terminal in more than one read, so wait for its end.)
     const int prompt_end = static_cast<int>(game.row_text(10).find("? ")) + 3;
-    EXPECT_EQ(game.cursor(), std::make_pair(10, prompt_end));
+    EXPECT_TRUE(game.wait_for([&] {
+        return game.cursor_visible() && game.cursor() == std::make_pair(10, prompt_end);
+    })) << "cursor at "
+        << game.cursor().first << "," << game.cursor().second;
 
     // 7, Left, 3 overwrites the 7; Enter takes the line.
     game.type("7");
