@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace kav {
@@ -55,6 +56,10 @@ inline constexpr std::uint8_t ctrl_home = 119;
 inline constexpr std::uint8_t ctrl_page_up = 132;
 inline constexpr std::uint8_t f11 = 133;
 inline constexpr std::uint8_t f12 = 134;
+/// The letter keys a to z, by their place on the US layout.
+inline constexpr std::array<std::uint8_t, 26> letters{30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                      31, 20, 22, 47, 17, 45, 21, 44};
 }  // namespace scan
 
 }  // namespace kav

@@ -8,16 +8,10 @@ namespace kav::window {
 
 namespace {
 
-/// US scan codes of the letters a to z, for Ctrl and Alt combinations named
-/// by the letter the user's layout puts on the key.
-constexpr std::array<std::uint8_t, 26> letter_scan_codes{30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                         36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                         31, 20, 22, 47, 17, 45, 21, 44};
-
 /// PC scan codes by SDL scancode, for SDL scancodes 0 to 100.
 constexpr std::array<std::uint8_t, 101> scan_codes = [] {
     std::array<std::uint8_t, 101> table{};
-    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = letter_scan_codes[i];
+    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = scan::letters[i];
     for (int i = 0; i < 10; ++i) table[SDL_SCANCODE_1 + i] = static_cast<std::uint8_t>(2 + i);
     table[SDL_SCANCODE_RETURN] = 28;
     table[SDL_SCANCODE_ESCAPE] = 1;
@@ -342,7 +336,7 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
         std::uint8_t alt_scan = scan;
         std::uint8_t character = 0;
         if (letter)
-            alt_scan = letter_scan_codes[plain - 'a'];
+            alt_scan = scan::letters[plain - 'a'];
         else if (plain >= '1' && plain <= '9')
             alt_scan = static_cast<std::uint8_t>(120 + plain - '1');
         else if (plain == '0')

@@ -14,37 +14,21 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "host/headless/headless_host.hpp"
+#include "support/heap_in_use.hpp"
 
 namespace kav {
 namespace {
 
-std::size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
+using test::heap_in_use;
 
 // --- keys as the hosts deliver them -----------------------------------------
-
-constexpr std::array<std::uint8_t, 26> letter_scan = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
 
 constexpr std::uint8_t shifted = shift::left_shift;
 
 /// Ctrl + a letter: character 1-26.
 KeyEvent ctrl_letter(int code) {
-    return {static_cast<std::uint8_t>(code), letter_scan[code - 1], shift::ctrl};
+    return {static_cast<std::uint8_t>(code), scan::letters[code - 1], shift::ctrl};
 }
 
 /// The control characters 1-31 (and 127) with the keys that give them.
@@ -107,7 +91,7 @@ KeyEvent cursor_block_key(std::mt19937& rng) {
 /// Alt + a letter, a digit or one of the keys that have an Alt code.
 KeyEvent alt_key(std::mt19937& rng) {
     const int pick = std::uniform_int_distribution<int>(0, 40)(rng);
-    if (pick < 26) return {0, letter_scan[pick], shift::alt};
+    if (pick < 26) return {0, scan::letters[pick], shift::alt};
     if (pick < 38) return {0, static_cast<std::uint8_t>(120 + pick - 26), shift::alt};
     static constexpr std::array<KeyEvent, 3> others = {KeyEvent{0, scan::enter, shift::alt},
                                                        KeyEvent{0, scan::backspace, shift::alt},

@@ -5,28 +5,14 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// From the address sanitizer's runtime (its header does not always come along).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 #include "race_fixture.hpp"
+#include "support/heap_in_use.hpp"
 
 namespace kav {
 namespace {
 
+using test::heap_in_use;
 using test::no_keys;
-
-/// Bytes the program holds on the heap right now.
-std::size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 bool betting_question_waits(HeadlessHost& h) {
     return !h.console().in_graphics_mode() && h.console().text().width() == 80 &&
