@@ -26,9 +26,23 @@ kav_install_packages() {
 }
 
 kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev)
+# What the tests need beyond the build: the terminal emulator library, a
+# private X server with its key sender, and the X client library they read
+# the window with.
+kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev)
+# The second compiler the tests are built with (the clang preset), with its
+# sanitizer runtime, and the formatter the sources are checked with.
+kav_clang_packages=(clang-14 libclang-rt-14-dev)
+kav_format_packages=(clang-format-14)
 
+# Configures and builds one preset. With KAV_WARNINGS_AS_ERRORS set (CI sets
+# it) every warning fails the build; users' builds only warn.
 kav_build() {
     local preset=$1
-    cmake --preset "$preset" >/dev/null || return 1
+    local options=()
+    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
+        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+    fi
+    cmake --preset "$preset" "${options[@]}" >/dev/null || return 1
     cmake --build --preset "$preset" -j "$(nproc)" || return 1
 }

@@ -17,15 +17,15 @@ KeyEvent character(char c) {
     // Scan codes of the US PC keyboard, row by row; shifted characters
     // share the scan code of their key.
     static constexpr const char* plain[] = {
-        "\0\0"
-        "1234567890-=",    // codes 0-13 (0 and 1 unused)
+        ("\0\0"
+         "1234567890-="),  // codes 0-13 (0 and 1 unused)
         "\0qwertyuiop[]",  // 15-27 (15 is Tab)
         "\0asdfghjkl;'`",  // 29-41 (29 is Ctrl)
         "\0\\zxcvbnm,./",  // 42-53 (42 is left Shift)
     };
     static constexpr const char* shifted[] = {
-        "\0\0"
-        "!@#$%^&*()_+",
+        ("\0\0"
+         "!@#$%^&*()_+"),
         "\0QWERTYUIOP{}",
         "\0ASDFGHJKL:\"~",
         "\0|ZXCVBNM<>?",

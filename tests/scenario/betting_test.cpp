@@ -127,9 +127,10 @@ TEST(Betting, RefusedHorsesBeepAndOnlyTheExaminedAnswerIsBlanked) {
     };
     Betting bet({{"ANNA", 500}, {"BO", 500}});
     std::size_t beeps = 0;
-    for (const auto& [typed, remnants] : refusals) {
+    for (const auto& refusal : refusals) {
+        const char* const typed = refusal.first;
         ++beeps;
-        std::vector<Segment> row = remnants;
+        std::vector<Segment> row = refusal.second;
         row.insert(row.begin(), {1, horse_question("ANNA"), magenta});
         bet.host.when_editing(key::line(typed), {}, 17)
             .when_editing(

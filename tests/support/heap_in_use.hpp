@@ -2,8 +2,18 @@
 
 #include <cstddef>
 
+// gcc tells of AddressSanitizer with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
-// From the address sanitizer's runtime (its header does not always come along).
+#define KAV_HEAP_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAV_HEAP_FROM_SANITIZER 1
+#endif
+#endif
+
+#if defined(KAV_HEAP_FROM_SANITIZER)
+// From the address sanitizer's runtime (its header does not always come
+// along). Its allocator bypasses malloc's own books, so mallinfo2 would read 0.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
@@ -13,7 +23,7 @@ namespace kav::test {
 
 /// Bytes the program holds on the heap right now.
 inline std::size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KAV_HEAP_FROM_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;

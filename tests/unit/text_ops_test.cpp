@@ -56,11 +56,11 @@ TEST_F(TextOps, ArgumentsOutOfRangeEndTheProgram) {
         {"text mode 2", [](Console& c) { c.set_text_mode(2, 0, 0); }},
         {"page 1", [](Console& c) { c.set_text_mode(0, 0, 1); }},
     };
-    for (const auto& [what, operation] : cases) {
+    for (const Case& c : cases) {
         VirtualClock fresh_clock;
         RecordingOutput fresh_output{fresh_clock};
         Console fresh{fresh_clock, fresh_output};
-        expect_illegal([&] { operation(fresh); }, what);
+        expect_illegal([&] { c.operation(fresh); }, c.what);
     }
 
     // The edges themselves are fine.
