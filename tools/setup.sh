@@ -25,7 +25,7 @@ kav_install_packages() {
         "${missing[@]}" || return 1
 }
 
-kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev)
+kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
 # What the tests need beyond the build: the terminal emulator library, a
 # private X server with its key sender, and the X client library they read
 # the window with.

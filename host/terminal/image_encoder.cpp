@@ -1,0 +1,103 @@
+#include "host/terminal/image_encoder.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/terminal/kitty_graphics.hpp"
+#include "host/terminal/sixel.hpp"
+
+namespace kav::terminal {
+
+namespace {
+
+/// Runs of changed kitty rows closer than this are sent as one.
+constexpr int kitty_row_gap = 4;
+
+std::string cursor_to(int column, int row) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+bool same_row(const IndexedImage& a, const IndexedImage& b, int y) {
+    if (a.palette == b.palette)
+        return std::memcmp(&a.pixels[static_cast<std::size_t>(y) * a.width],
+                           &b.pixels[static_cast<std::size_t>(y) * b.width],
+                           static_cast<std::size_t>(a.width)) == 0;
+    for (int x = 0; x < a.width; ++x)
+        if (a.rgb(x, y) != b.rgb(x, y)) return false;
+    return true;
+}
+
+/// The runs [first, last) of units (`unit` rows each) in which a row
+/// changed, runs that `gap` unchanged units or fewer part taken as one.
+std::vector<std::pair<int, int>> changed_runs(const IndexedImage& before, const IndexedImage& after,
+                                              int unit, int gap) {
+    std::vector<std::pair<int, int>> runs;
+    const int units = (after.height + unit - 1) / unit;
+    for (int u = 0; u < units; ++u) {
+        bool changed = false;
+        for (int y = u * unit; y < std::min((u + 1) * unit, after.height) && !changed; ++y)
+            changed = !same_row(before, after, y);
+        if (!changed) continue;
+        if (!runs.empty() && u - runs.back().second <= gap) {
+            runs.back().second = u + 1;
+        } else {
+            runs.emplace_back(u, u + 1);
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+ImageLimits image_limits(ImageProtocol protocol, int max_width, int max_height) {
+    return {protocol == ImageProtocol::sixel, max_width, max_height};
+}
+
+IndexedImage protocol_image(ImageProtocol protocol, std::span<const std::uint32_t> source,
+                            int source_width, int source_height, std::uint32_t border,
+                            const ImageLayout& layout, const CellGeometry& geometry) {
+    return scale_picture(source, source_width, source_height, border, layout, geometry,
+                         protocol == ImageProtocol::sixel);
+}
+
+std::string ImageEncoder::encode(const IndexedImage& image, const ImageLayout& layout,
+                                 const CellGeometry& geometry) {
+    if (protocol_ == ImageProtocol::none || !layout.fits() || image.width <= 0) return {};
+    const bool whole = !shown_ || shown_->layout != layout || shown_->geometry != geometry ||
+                       shown_->image.width != image.width || shown_->image.height != image.height;
+    std::string body;
+    if (protocol_ == ImageProtocol::sixel) {
+        const int unit = geometry.cell_height;
+        const auto runs = whole ? std::vector<std::pair<int, int>>{{0, layout.rows}}
+                                : changed_runs(shown_->image, image, unit, 0);
+        for (const auto& [first, last] : runs) {
+            body += cursor_to(layout.column, layout.row + first);
+            body += encode_sixel(image, first * unit, last * unit);
+        }
+    } else if (whole) {
+        body += cursor_to(layout.x / geometry.cell_width, layout.y / geometry.cell_height);
+        body += kitty_show(image, kitty_image_id, layout.x % geometry.cell_width,
+                           layout.y % geometry.cell_height);
+    } else {
+        for (const auto& [first, last] : changed_runs(shown_->image, image, 1, kitty_row_gap))
+            body += kitty_update_rows(image, kitty_image_id, first, last);
+    }
+    shown_ = Shown{image, layout, geometry};
+    if (body.empty()) return body;
+    return "\x1b"
+           "7" +
+           body +
+           "\x1b"
+           "8";
+}
+
+std::string ImageEncoder::remove() {
+    if (!shown_) return {};
+    shown_.reset();
+    if (protocol_ == ImageProtocol::kitty) return kitty_delete(kitty_image_id);
+    if (protocol_ == ImageProtocol::sixel) return "\x1b[0m\x1b[2J";
+    return {};
+}
+
+}  // namespace kav::terminal
