@@ -279,7 +279,8 @@ class Console::LineEditor {
     }
 
     /// Ctrl+C: the queued keys are thrown away, "*Break*" follows the line,
-    /// and the program ends normally.
+    /// and the program ends normally, leaving "*Break*" as its last words for
+    /// the host to show once its screen is gone.
     [[noreturn]] void interrupt() {
         c_.keyboard_.discard_all();
         make_visible(line_.size());
@@ -288,7 +289,7 @@ class Console::LineEditor {
         for (const char ch : Bytes{"*Break*"}) text_.put_glyph(static_cast<std::uint8_t>(ch));
         text_.show_cursor(false, false);
         c_.publish_if_changed();
-        throw ProgramEnd{0, ""};
+        throw ProgramEnd{0, "*Break*"};
     }
 
     void insert_off() {

@@ -172,6 +172,10 @@ int run_in_terminal() {
         std::fputs("kavalorium: standard input and output must be a terminal\n", stderr);
         return 1;
     }
+    if (const auto unsupported = terminal::unsupported_terminal(std::getenv("TERM"))) {
+        std::fprintf(stderr, "kavalorium: %s\n", unsupported->c_str());
+        return 1;
+    }
     const terminal::TerminalFeatures features =
         terminal::detect_features(std::getenv("TERM"), std::getenv("COLORTERM"));
 
@@ -228,15 +232,14 @@ int run_in_terminal() {
         ::poll(&fd, 1, timeout);
 
         bool redraw_whole = false;
-        for (const char event : events.drain()) {
-            if (event == 'c') {
-                session.reenter();
-                encoder.terminal_reset();
-                redraw_whole = true;
-            } else if (event == 'w') {
-                encoder.invalidate();
-                redraw_whole = true;
-            }
+        const std::string happened = events.drain();
+        if (happened.find('c') != std::string::npos) {
+            session.reenter();
+            encoder.terminal_reset();
+            redraw_whole = true;
+        } else if (happened.find('w') != std::string::npos) {
+            encoder.invalidate();
+            redraw_whole = true;
         }
         if (game_done.load()) break;
         if (redraw_whole) std::tie(width, height) = session.size();
@@ -263,13 +266,19 @@ int run_in_terminal() {
         }
     }
 
+    // The way out: the keys are no longer read, and only then is the terminal
+    // given back (the session's end says in what order).
     sound.stop();
-    session.restore();
     input_stop.notify();
     input.join();
     game.join();
+    // The last line the program leaves on the normal screen: the end of a
+    // game ("*Break*") there, an error on the error output.
+    const bool last_words = result.status == 0 && !result.message.empty();
+    session.end(last_words ? to_utf8(result.message) + "\n" : std::string());
     if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
-    if (!result.message.empty()) std::fprintf(stderr, "%s\n", to_utf8(result.message).c_str());
+    if (!last_words && !result.message.empty())
+        std::fprintf(stderr, "%s\n", to_utf8(result.message).c_str());
     return result.status;
 }
 

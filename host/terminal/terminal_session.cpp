@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string_view>
 
 #include "host/terminal/terminfo.hpp"
@@ -19,11 +21,40 @@ namespace kav::terminal {
 
 namespace {
 
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// The signals whose handlers write or restore the terminal; only the
-// rendering thread takes them.
-constexpr int session_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT};
+// The signals besides the crashes whose default action ends the process.
+// The real-time signals are added to them at run time.
+constexpr int fixed_ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGTRAP, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGSYS,
+};
+// What the keyboard raises in the terminal's own mode.
+constexpr int keyboard_signals[] = {SIGINT, SIGQUIT, SIGTSTP};
+
+template <std::size_t N>
+bool contains(const int (&list)[N], int sig) {
+    return std::find(std::begin(list), std::end(list), sig) != std::end(list);
+}
+
+/// The signals whose handlers write or restore the terminal, except the
+/// crashes (which come from the thread that faulted): only the rendering
+/// thread takes them, and none of them interrupts a handler.
+sigset_t asynchronous_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        const SignalRole role = signal_role(sig);
+        if (role != SignalRole::none && role != SignalRole::crash) sigaddset(&set, sig);
+    }
+    return set;
+}
 
 /// What the signal handlers need, set up before they are installed. A signal
 /// handler can reach nothing else, so this one record is global; everything
@@ -36,28 +67,39 @@ struct RestoreRecord {
     termios saved{};
     char bytes[160] = {};
     std::size_t length = 0;
-    struct sigaction previous_crash[std::size(crash_signals)] = {};
+    struct sigaction previous[NSIG] = {};
+    bool installed[NSIG] = {};  // the session's handler is in place of `previous`
     std::terminate_handler previous_terminate = nullptr;
 };
 
 RestoreRecord record;
 
-/// The restore routine: async-signal-safe (write, tcsetattr) and run once
-/// for every time the terminal was taken.
-void restore_terminal() noexcept {
-    if (!record.armed.exchange(false)) return;
+/// Writes all of `bytes` from a signal handler too; stops when the terminal
+/// is gone or will not take more now.
+void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
     std::size_t done = 0;
-    while (done < record.length) {
-        const ssize_t n = ::write(record.output_fd, record.bytes + done, record.length - done);
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            break;  // the terminal is gone, or will not take more now
+            break;
         }
     }
+}
+
+/// The restore routine: async-signal-safe (write, tcsetattr, tcflush) and
+/// run once for every time the terminal was taken. The screen goes first,
+/// then `last_words`, then the settings; the keys typed for the game and not
+/// read are dropped.
+void restore_terminal(std::string_view last_words = {}) noexcept {
+    if (!record.armed.exchange(false)) return;
+    write_raw(record.output_fd, record.bytes, record.length);
+    write_raw(record.output_fd, last_words.data(), last_words.size());
     ::tcsetattr(record.input_fd, TCSANOW, &record.saved);
+    ::tcflush(record.input_fd, TCIFLUSH);
 }
 
 void notify_event(char event) {
@@ -67,19 +109,49 @@ void notify_event(char event) {
     errno = saved_errno;
 }
 
-void on_terminating_signal(int sig) {
-    const int saved_errno = errno;
-    restore_terminal();
-    // Die of the same signal, so that the shell sees what happened.
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-    errno = saved_errno;
+void set_action(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
 }
 
-void on_stop_signal(int) {
+/// Lets `sig` through on this thread; returns the mask before.
+sigset_t unblock(int sig) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigset_t before;
+    pthread_sigmask(SIG_UNBLOCK, &only, &before);
+    return before;
+}
+
+void on_ending_signal(int sig) {
+    restore_terminal();
+    // Die of the same signal, so that the shell sees what happened: the
+    // session took only signals whose disposition was the default.
+    set_action(sig, SIG_DFL);
+    unblock(sig);
+    ::raise(sig);
+    ::_exit(128 + sig);  // not reached: the default action ends the process
+}
+
+void on_stop_signal(int sig) {
     const int saved_errno = errno;
     restore_terminal();
-    ::raise(SIGSTOP);
+    // Stop as the signal itself would, which the shell reports as a stop
+    // from the keyboard. In a process group without a shell to continue it
+    // the system discards the stop, and the program just goes on.
+    struct sigaction ours {};
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(sig, &default_action, &ours);
+    const sigset_t before = unblock(sig);
+    ::raise(sig);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(sig, &ours, nullptr);
+    notify_event('c');  // take the terminal again
     errno = saved_errno;
 }
 
@@ -92,8 +164,7 @@ void on_crash_signal(int sig, siginfo_t* info, void*) {
     restore_terminal();
     // Hand over to whatever handled the signal before (the default action,
     // or a sanitizer's report): a fault happens again when this returns.
-    for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        if (crash_signals[i] == sig) ::sigaction(sig, &record.previous_crash[i], nullptr);
+    ::sigaction(sig, &record.previous[sig], nullptr);
     if (info == nullptr || info->si_code <= 0 || sig == SIGABRT) ::raise(sig);
     errno = saved_errno;
 }
@@ -104,12 +175,42 @@ void on_terminate() {
     std::abort();
 }
 
-void install(int sig, void (*handler)(int), int flags = 0) {
+/// Puts the session's handler for `sig` in place. A signal that was ignored
+/// stays ignored, and one that someone else in the process handles stays
+/// theirs; only the crashes are passed on to the handler before.
+void install(int sig) {
+    struct sigaction previous {};
+    ::sigaction(sig, nullptr, &previous);
+    const SignalRole role = signal_role(sig);
+    const bool has_handler = (previous.sa_flags & SA_SIGINFO) != 0 ||
+                             (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+    const bool ignored = !has_handler && previous.sa_handler == SIG_IGN;
+    if ((role == SignalRole::ending || role == SignalRole::stop) && (ignored || has_handler))
+        return;
+
     struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    ::sigaction(sig, &action, nullptr);
+    action.sa_mask = asynchronous_signals();
+    switch (role) {
+        case SignalRole::ending:
+            action.sa_handler = on_ending_signal;
+            break;
+        case SignalRole::stop:
+            action.sa_handler = on_stop_signal;
+            action.sa_flags = SA_RESTART;
+            break;
+        case SignalRole::event:
+            action.sa_handler = on_event_signal;
+            action.sa_flags = SA_RESTART;
+            break;
+        case SignalRole::crash:
+            action.sa_sigaction = on_crash_signal;
+            action.sa_flags = SA_SIGINFO | SA_NODEFER;
+            break;
+        case SignalRole::none:
+            return;
+    }
+    ::sigaction(sig, &action, &record.previous[sig]);
+    record.installed[sig] = true;
 }
 
 void set_bytes(std::string_view bytes) {
@@ -148,7 +249,8 @@ TerminalFeatures detect_features(const char* term, const char* colorterm) {
         features.colours = ColourMode::truecolor;
         return features;
     }
-    std::optional<int> colours = terminfo_colours(term);
+    const std::optional<TerminfoEntry> entry = terminfo_entry(term);
+    std::optional<int> colours = entry ? entry->colours : std::nullopt;
     if (!colours && term != nullptr) {
         // No terminfo entry: judge by the name.
         if (std::strstr(term, "256color") != nullptr) {
@@ -190,6 +292,25 @@ std::string restore_bytes(const TerminalFeatures& features) {
     return bytes;
 }
 
+SignalRole signal_role(int sig) {
+    if (contains(crash_signals, sig)) return SignalRole::crash;
+    if (sig == SIGTSTP) return SignalRole::stop;
+    if (sig == SIGWINCH || sig == SIGCONT) return SignalRole::event;
+    if (contains(fixed_ending_signals, sig)) return SignalRole::ending;
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return SignalRole::ending;
+    return SignalRole::none;
+}
+
+std::optional<std::string> unsupported_terminal(const char* term) {
+    if (term == nullptr || *term == '\0')
+        return "TERM is not set; the game needs a terminal that can move the cursor";
+    const std::optional<TerminfoEntry> entry = terminfo_entry(term);
+    const bool addressable = entry ? entry->cursor_addressing : std::strcmp(term, "dumb") != 0;
+    if (addressable) return std::nullopt;
+    return "TERM=" + std::string(term) +
+           " cannot move the cursor; the game needs a terminal that can";
+}
+
 TerminalSession::TerminalSession(int input_fd, int output_fd, const TerminalFeatures& features,
                                  int events_fd)
     : input_fd_(input_fd), output_fd_(output_fd) {
@@ -204,17 +325,7 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, const TerminalFeat
     record.saved = saved;
     set_bytes(restore_bytes(features));
 
-    for (int sig : terminating_signals) install(sig, on_terminating_signal, SA_NODEFER);
-    install(SIGTSTP, on_stop_signal, SA_RESTART);
-    install(SIGWINCH, on_event_signal, SA_RESTART);
-    install(SIGCONT, on_event_signal, SA_RESTART);
-    for (std::size_t i = 0; i < std::size(crash_signals); ++i) {
-        struct sigaction action {};
-        action.sa_sigaction = on_crash_signal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        ::sigaction(crash_signals[i], &action, &record.previous_crash[i]);
-    }
+    for (int sig = 1; sig < NSIG; ++sig) install(sig);
     record.previous_terminate = std::set_terminate(on_terminate);
     installed_ = true;
 
@@ -223,23 +334,40 @@ TerminalSession::TerminalSession(int input_fd, int output_fd, const TerminalFeat
 }
 
 TerminalSession::~TerminalSession() {
-    restore();
-    if (!installed_) return;
-    for (int sig : terminating_signals) install(sig, SIG_DFL);
-    install(SIGTSTP, SIG_DFL);
-    install(SIGWINCH, SIG_DFL);
-    install(SIGCONT, SIG_DFL);
-    for (std::size_t i = 0; i < std::size(crash_signals); ++i)
-        ::sigaction(crash_signals[i], &record.previous_crash[i], nullptr);
-    std::set_terminate(record.previous_terminate);
-    record.events_fd = -1;
+    end();
 }
 
-void TerminalSession::restore() {
-    restore_terminal();
+void TerminalSession::end(std::string_view last_words) {
+    if (ended_) return;
+    ended_ = true;
+    if (!installed_) return;
+    // Nothing interrupts the way back, and a signal that comes meanwhile
+    // finds the terminal given back.
+    const sigset_t all = asynchronous_signals();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    // The terminal does not turn line ends into new lines until its settings
+    // are back.
+    std::string words;
+    for (const char c : last_words) {
+        if (c == '\n') words += '\r';
+        words += c;
+    }
+    restore_terminal(words);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!record.installed[sig]) continue;
+        ::sigaction(sig, &record.previous[sig], nullptr);
+        record.installed[sig] = false;
+    }
+    std::set_terminate(record.previous_terminate);
+    record.events_fd = -1;
+    sigset_t after = before;
+    for (int sig : keyboard_signals) sigaddset(&after, sig);
+    pthread_sigmask(SIG_SETMASK, &after, nullptr);
 }
 
 void TerminalSession::reenter() {
+    if (ended_) return;
     const termios raw = raw_mode(record.saved);
     ::tcsetattr(input_fd_, TCSANOW, &raw);
     record.armed.store(true);
@@ -254,9 +382,7 @@ std::pair<int, int> TerminalSession::size() const {
 }
 
 SessionSignalBlock::SessionSignalBlock() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : session_signals) sigaddset(&block, sig);
+    const sigset_t block = asynchronous_signals();
     pthread_sigmask(SIG_BLOCK, &block, &saved_);
 }
 

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/terminal/frame_encoder.hpp"
@@ -18,13 +20,35 @@ TerminalFeatures detect_features(const char* term, const char* colorterm);
 std::string enter_bytes();
 std::string restore_bytes(const TerminalFeatures& features);
 
+/// Why the terminal named `term` (TERM; null when unset) cannot show the
+/// game, when it cannot: no TERM at all, or a terminal that cannot move its
+/// cursor (`dumb`, or a terminfo entry without cursor addressing). A name
+/// the terminfo database does not know plays as an xterm would.
+std::optional<std::string> unsupported_terminal(const char* term);
+
+/// What the session does with a signal that arrives while it holds the
+/// terminal.
+enum class SignalRole {
+    none,    // left as it is: cannot be caught, or ends nothing by default
+    ending,  // the terminal is given back, then the process dies of it
+    crash,   // the same, then the signal goes on to its previous handler
+    stop,    // the terminal is given back, the process stops, then takes it again
+    event,   // reported on the events pipe (a resize, a continue)
+};
+SignalRole signal_role(int sig);
+
 /// The terminal given to the game: raw input on `input_fd`, the alternate
-/// screen on `output_fd`, and the way back on every way out. Destroying the
-/// session, a terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), a stop
-/// (SIGTSTP), a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and
-/// std::terminate all run the same restore routine, which is safe inside a
-/// signal handler and runs once. A resize (SIGWINCH) and a continue after a
-/// stop (SIGCONT) are reported as the bytes 'w' and 'c' on `events_fd`.
+/// screen on `output_fd`, and the way back on every way out. `end`, the
+/// destructor, every signal whose default action ends the process (SIGINT,
+/// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, the real-time
+/// signals and the rest), a stop (SIGTSTP), a crash (SIGSEGV, SIGBUS, SIGFPE,
+/// SIGILL, SIGABRT) and std::terminate all run the same restore routine,
+/// which is safe inside a signal handler and runs once. After it an ending
+/// signal ends the process as it would have without the session, so the
+/// shell sees the same status; a stop stops it as SIGTSTP does. A signal the
+/// program was started with ignored stays ignored. A resize (SIGWINCH) and a
+/// continue after a stop (SIGCONT) are reported as the bytes 'w' and 'c' on
+/// `events_fd`.
 ///
 /// One session at a time.
 class TerminalSession {
@@ -32,14 +56,27 @@ class TerminalSession {
     TerminalSession(int input_fd, int output_fd, const TerminalFeatures& features, int events_fd);
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
+    /// Ends the session, if `end` has not.
     ~TerminalSession();
 
     /// False when the terminal could not be set up; `error` says why.
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
-    /// Gives the terminal back (idempotent).
-    void restore();
+    /// Gives the terminal back for good, in this order, with every signal
+    /// held meanwhile: the normal screen, `last_words` on it (UTF-8 lines),
+    /// then the terminal's settings (the keys typed for the game and not read
+    /// are dropped, so that the shell does not run them), then the signal
+    /// dispositions the program was started with. Call it once the input is
+    /// no longer read; it acts once.
+    ///
+    /// The last words go out before the terminal's own mode is back: in it, a
+    /// Ctrl+C that is still on its way (the rest of a paste) discards the
+    /// output the terminal has not shown yet. For the same reason the
+    /// keyboard's signals (SIGINT, SIGQUIT, SIGTSTP) stay held on this thread
+    /// until the process exits: they must not kill or stop a program that has
+    /// already ended. The other signals are let through again.
+    void end(std::string_view last_words = {});
     /// Takes the terminal again after the program was stopped and continued.
     void reenter();
 
@@ -51,6 +88,7 @@ class TerminalSession {
     int output_fd_;
     bool ok_ = false;
     bool installed_ = false;  // the handlers are in place
+    bool ended_ = false;
     std::string error_;
 };
 

@@ -8,17 +8,21 @@
 
 namespace kav::terminal {
 
-std::optional<int> terminfo_colours(const char* term) {
+std::optional<TerminfoEntry> terminfo_entry(const char* term) {
 #if KAV_HAVE_TERMINFO
     if (term == nullptr || *term == '\0') return std::nullopt;
     int error = 0;
     // A descriptor that is no terminal keeps setupterm from asking the
     // terminal anything; only the database is read.
     if (setupterm(term, -1, &error) != OK) return std::nullopt;
-    const int colours = tigetnum("colors");
+    TerminfoEntry entry;
+    if (const int colours = tigetnum("colors"); colours >= 0) entry.colours = colours;
+    // tigetstr gives a null pointer for an absent string and -1 for a name
+    // that is no string capability.
+    const char* cup = tigetstr("cup");
+    entry.cursor_addressing = cup != nullptr && cup != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
-    if (colours < 0) return std::nullopt;
-    return colours;
+    return entry;
 #else
     (void)term;
     return std::nullopt;

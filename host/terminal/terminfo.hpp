@@ -4,8 +4,13 @@
 
 namespace kav::terminal {
 
-/// The number of colours the terminfo entry of `term` gives, when the entry
-/// is found and has one.
-std::optional<int> terminfo_colours(const char* term);
+/// What the host reads from a terminal's terminfo entry.
+struct TerminfoEntry {
+    std::optional<int> colours;      // when the entry says
+    bool cursor_addressing = false;  // the cursor can be moved to any cell
+};
+
+/// The terminfo entry of `term`, when the database has one.
+std::optional<TerminfoEntry> terminfo_entry(const char* term);
 
 }  // namespace kav::terminal

@@ -541,7 +541,7 @@ Tally soak(const SoakCase& c) {
         } else {
             ++tally.ended_by_ctrl_c;
             EXPECT_TRUE(c.allow_ctrl_c) << "ended by itself\n" << host.dump();
-            EXPECT_EQ(result.message, "");
+            EXPECT_EQ(result.message, "*Break*");
             // "*Break*" follows the line, wrapping like it.
             std::string shown;
             for (int row = 1; row <= 24; ++row) shown += host.row_text(row);

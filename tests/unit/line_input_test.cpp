@@ -274,7 +274,7 @@ TEST_F(LineInput, CtrlCEndsTheProgramWithBreakAfterTheLine) {
         FAIL() << "input_line returned";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, 0);
-        EXPECT_EQ(end.message, "");
+        EXPECT_EQ(end.message, "*Break*");
     }
     EXPECT_EQ(row_start(5, 13), "? abc*Break* ");
     EXPECT_FALSE(console.text().cursor_visible());

@@ -1,0 +1,217 @@
+// Every way the terminal program ends, run as a shell runs a job: a paste
+// with the keyboard's signal keys in it, every signal that ends or stops a
+// process, signals inherited ignored, and terminals that cannot show the
+// game. However it ends, the terminal is given back as it was found.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/pty_game.hpp"
+
+namespace {
+
+using kav::test::PtyGame;
+using kav::test::PtyOptions;
+
+constexpr const char* f2 = "\x1bOQ";
+
+/// The program at its title screen.
+void reach_title(PtyGame& game) {
+    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
+    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << game.dump();
+}
+
+/// The terminal as it was before the program: the normal screen with the
+/// cursor showing, and the same settings.
+void expect_given_back(const PtyGame& game, const std::string& context) {
+    EXPECT_FALSE(game.alternate_screen()) << context;
+    EXPECT_TRUE(game.cursor_visible()) << context;
+    EXPECT_TRUE(game.termios_restored())
+        << context << ": stty -g " << game.termios_now() << ", before " << game.termios_before();
+}
+
+/// 100 KB of typed text with Ctrl+C, Ctrl+\ and Ctrl+Z all through it, the
+/// first Ctrl+C after 2 KB: most of it arrives after the game has ended.
+std::string paste_with_signal_keys() {
+    std::string paste;
+    while (paste.size() < 100'000) {
+        paste += "abcdefghijklmnopqrstuvwxyz";
+        if (paste.size() % 13 == 0) paste += '\x1c';  // Ctrl+\ .
+        if (paste.size() % 17 == 0) paste += '\x1a';  // Ctrl+Z
+        if (paste.size() > 2'000 && paste.size() % 7 == 0) paste += '\x03';
+    }
+    return paste;
+}
+
+void paste_at_the_player_question(const PtyOptions& options, const std::string& context) {
+    PtyGame game(options);
+    reach_title(game);
+    game.type("x");
+    ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << context;
+    game.type(f2);
+    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << context << game.dump();
+
+    game.type(paste_with_signal_keys());
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value())
+        << context
+        << ": the program did not end (stopped: " << (game.job() && game.job()->stopped()) << ")";
+    EXPECT_TRUE(WIFEXITED(*status)) << context << ": killed by signal " << WTERMSIG(*status);
+    if (WIFEXITED(*status)) {
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << context;
+    }
+    expect_given_back(game, context);
+    // Why the game ended is left on the normal screen, though the rest of
+    // the paste, echoed there, may have scrolled it up.
+    EXPECT_TRUE(game.shown_or_scrolled_off("*Break*")) << context << "\n" << game.dump();
+}
+
+TEST(TerminalEndings, APasteFullOfSignalKeysEndsTheGameCleanlyEveryTime) {
+    for (int run = 1; run <= 8 && !::testing::Test::HasFatalFailure(); ++run)
+        paste_at_the_player_question({}, "run " + std::to_string(run));
+}
+
+TEST(TerminalEndings, APasteFullOfSignalKeysEndsCleanlyWithTheSignalsInheritedIgnored) {
+    PtyOptions options;
+    options.ignored_signals = {SIGINT, SIGQUIT, SIGTSTP};
+    for (int run = 1; run <= 4 && !::testing::Test::HasFatalFailure(); ++run)
+        paste_at_the_player_question(options, "run " + std::to_string(run));
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+};
+
+std::vector<SignalCase> ending_signals() {
+    return {
+        {"SIGHUP", SIGHUP},           {"SIGINT", SIGINT},     {"SIGQUIT", SIGQUIT},
+        {"SIGTRAP", SIGTRAP},         {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2},
+        {"SIGPIPE", SIGPIPE},         {"SIGALRM", SIGALRM},   {"SIGTERM", SIGTERM},
+        {"SIGSTKFLT", SIGSTKFLT},     {"SIGXCPU", SIGXCPU},   {"SIGXFSZ", SIGXFSZ},
+        {"SIGVTALRM", SIGVTALRM},     {"SIGPROF", SIGPROF},   {"SIGIO", SIGIO},
+        {"SIGPWR", SIGPWR},           {"SIGSYS", SIGSYS},     {"SIGRTMIN", SIGRTMIN},
+        {"SIGRTMIN_1", SIGRTMIN + 1}, {"SIGRTMAX", SIGRTMAX}, {"SIGSEGV", SIGSEGV},
+        {"SIGBUS", SIGBUS},           {"SIGFPE", SIGFPE},     {"SIGILL", SIGILL},
+        {"SIGABRT", SIGABRT},
+    };
+}
+
+class EndingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignal, GivesTheTerminalBackThenEndsTheProgramAsTheSignalWould) {
+    PtyOptions options;
+    // The sanitizers report a fault and exit instead of dying of it; the
+    // program must die of a fault signal sent to it as it would without them.
+    options.sanitizer_options = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    PtyGame game(options);
+    reach_title(game);
+    const SignalCase& c = GetParam();
+    game.signal(c.sig);
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value()) << c.name << ": the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status))
+        << c.name << ": exited with " << (WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
+    if (WIFSIGNALED(*status)) {
+        EXPECT_EQ(WTERMSIG(*status), c.sig) << c.name;
+    }
+    expect_given_back(game, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, EndingSignal, ::testing::ValuesIn(ending_signals()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+    PtyGame game;
+    reach_title(game);
+    game.signal(SIGTSTP);
+    const std::optional<int> stop = game.wait_stop();
+    ASSERT_TRUE(stop.has_value()) << "the program did not stop";
+    EXPECT_EQ(*stop, SIGTSTP);
+    expect_given_back(game, "stopped");
+
+    game.resume();
+    ASSERT_TRUE(game.wait_for([&] { return game.alternate_screen() && game.termios_raw(); }))
+        << "the terminal was not taken again";
+    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << game.dump();
+    game.type("x");
+    ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.dump();
+    game.type("\x1b");
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    expect_given_back(game, "after Esc");
+}
+
+TEST(TerminalEndings, SignalsInheritedIgnoredStayIgnored) {
+    PtyOptions options;
+    options.ignored_signals = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP};
+    PtyGame game(options);
+    reach_title(game);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) game.signal(sig);
+    // Still playing, in the game's own terminal mode.
+    game.type("x");
+    ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.dump();
+    EXPECT_FALSE(game.job().has_value()) << "the program ended or stopped";
+    EXPECT_TRUE(game.alternate_screen());
+    EXPECT_TRUE(game.termios_raw());
+    game.type("\x1b");
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    expect_given_back(game, "after Esc");
+}
+
+struct TermCase {
+    const char* name;
+    std::optional<std::string> term;
+    const char* message;  // null: the game plays
+};
+
+TEST(TerminalEndings, ATerminalThatCannotMoveItsCursorIsToldSoInOneLine) {
+    const TermCase cases[] = {
+        {"dumb", std::string("dumb"),
+         "TERM=dumb cannot move the cursor; the game needs a terminal that can"},
+        {"unset", std::nullopt, "TERM is not set; the game needs a terminal that can move"},
+        {"empty", std::string(""), "TERM is not set"},
+        {"unknown name", std::string("kavalorium-no-such-terminal"), nullptr},
+    };
+    for (const TermCase& c : cases) {
+        PtyOptions options;
+        options.term = c.term;
+        PtyGame game(options);
+        ASSERT_TRUE(game.started()) << c.name;
+        if (c.message == nullptr) {
+            ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << c.name << "\n"
+                                                                                << game.dump();
+            game.type("x");
+            ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << c.name;
+            game.type("\x1b");
+        }
+        const std::optional<int> status = game.wait_exit();
+        ASSERT_TRUE(status.has_value()) << c.name << ": the program did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << c.name;
+        if (c.message == nullptr) {
+            EXPECT_EQ(WEXITSTATUS(*status), 0) << c.name;
+            expect_given_back(game, c.name);
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(*status), 1) << c.name;
+        EXPECT_FALSE(game.alternate_screen_seen()) << c.name;
+        const int row = game.find_row(c.message);
+        EXPECT_EQ(row, 1) << c.name << "\n" << game.dump();
+        EXPECT_NE(game.row_text(1).find("kavalorium: "), std::string::npos) << c.name;
+        EXPECT_EQ(game.row_text(2).find_first_not_of(' '), std::string::npos)
+            << c.name << ": more than one line\n"
+            << game.dump();
+        EXPECT_TRUE(game.termios_restored()) << c.name;
+    }
+}
+
+}  // namespace
