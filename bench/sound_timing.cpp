@@ -27,7 +27,7 @@
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/audio/wav.hpp"
-#include "host/terminal/real_clock.hpp"
+#include "host/common/real_clock.hpp"
 
 namespace {
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     if (argc > 2) options.latency = std::atoi(argv[2]) * 1000;
     options.log_callbacks = true;
 
-    kav::RealClock clock;
+    kav::host::RealClock clock;
     kav::audio::AudioOutput audio(clock, options);
     if (audio.silent()) {
         std::fprintf(stderr, "%s\n", audio.problem().c_str());
@@ -164,11 +164,11 @@ int main(int argc, char** argv) {
     const auto samples = read_floats(file);
     const auto log = audio.callbacks();
     const auto found = sounds(samples);
-    if (argc > 3) kav::audio::write_wav(argv[3], samples, kav::audio::device_rate);
+    if (argc > 3) kav::audio::write_wav(argv[3], samples, kav::host::device_rate);
 
     Figures placement, lengths, latency, lateness;
     int missed = 0;
-    const double nominal = kav::audio::device_rate / 1e6;
+    const double nominal = kav::host::device_rate / 1e6;
     const double block_micros = audio.frames() / nominal;
     const auto& changes = tee.changes;
     for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     std::printf("device: %d frames (%.2f ms), rendering %.1f ms behind the clock\n", audio.frames(),
                 block_micros / 1000, static_cast<double>(audio.latency()) / 1000);
     std::printf("stream: %.2f s in %zu callbacks; device pace %+.0f ppm; mapping jumps %d\n",
-                static_cast<double>(samples.size()) / kav::audio::device_rate, log.size(), pace_ppm,
+                static_cast<double>(samples.size()) / kav::host::device_rate, log.size(), pace_ppm,
                 audio.corrections());
     std::printf("tone starts out of silence: %zu measured, %d not found\n", placement.values.size(),
                 missed);

@@ -10,11 +10,25 @@ inline constexpr int screen_rows = 25;
 inline constexpr int graphics_width = 320;
 inline constexpr int graphics_height = 200;
 
+/// The attribute byte of a text cell: bits 0-3 the foreground (PC colour
+/// 0-15), bits 4-6 the background (0-7), bit 7 blinking. `foreground` 16-31
+/// is colour `foreground - 16`, blinking, as the game's colour numbers say.
+constexpr std::uint8_t make_attribute(int foreground, int background) {
+    return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                     (foreground >= 16 ? 0x80 : 0));
+}
+
 /// One character cell of a text screen: the code page 437 character and the
-/// attribute byte (bits 0-3 foreground, 4-6 background, 7 blink).
+/// attribute byte (see `make_attribute`).
 struct Cell {
     std::uint8_t character = ' ';
     std::uint8_t attribute = 0x07;
+
+    /// The parts of the attribute: PC colours 0-15 and 0-7, and the blink.
+    constexpr std::uint8_t foreground() const { return attribute & 0x0F; }
+    constexpr std::uint8_t background() const { return (attribute >> 4) & 0x07; }
+    constexpr bool blinks() const { return (attribute & 0x80) != 0; }
+
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 

@@ -21,9 +21,7 @@ void TextScreen::set_colours(int foreground, int background, int border) {
 
 std::uint8_t TextScreen::attribute() const {
     // Bit 3 of the background does not reach the cells: 8-15 show as 0-7.
-    int value = (foreground_ & 0x0F) | ((background_ & 0x07) << 4);
-    if (foreground_ >= 16) value |= 0x80;
-    return static_cast<std::uint8_t>(value);
+    return make_attribute(foreground_, background_);
 }
 
 void TextScreen::write_cell(int row, int column, Cell value) {

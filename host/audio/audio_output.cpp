@@ -41,7 +41,7 @@ class QuietStderr {
 }  // namespace
 
 AudioOutput::AudioOutput(Clock& clock, Options options)
-    : clock_(clock), options_(options), renderer_(device_rate) {
+    : clock_(clock), options_(options), renderer_(host::device_rate) {
     pending_.reserve(1024);
     incoming_.reserve(1024);
     if (options_.log_callbacks) log_.resize(log_capacity);
@@ -54,7 +54,7 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
     }
     subsystem_ = true;
     SDL_AudioSpec want{};
-    want.freq = device_rate;
+    want.freq = host::device_rate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = static_cast<Uint16>(std::clamp(options_.frames, 64, 1024));
@@ -159,7 +159,7 @@ void AudioOutput::follow_device(Micros now, std::int64_t first) {
         ++pace_count_;
         const double span = static_cast<double>(now - oldest.clock);
         if (span >= pace_window) {
-            const double nominal = device_rate / 1e6;
+            const double nominal = host::device_rate / 1e6;
             const double pace = std::clamp(static_cast<double>(first - oldest.first) / span,
                                            nominal * 0.9, nominal * 1.1);
             const double here = origin_ + stream / per_micro_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/clock.hpp"
-#include "host/audio/speaker_renderer.hpp"
+#include "host/common/speaker_renderer.hpp"
 
 namespace kav::audio {
 
@@ -99,11 +99,11 @@ class AudioOutput {
     std::atomic<bool> stopped_{false};
 
     // Audio thread only.
-    SpeakerRenderer renderer_;
+    host::SpeakerRenderer renderer_;
     bool mapped_ = false;
-    double origin_ = 0;                     // clock time (us) of stream position 0
-    double per_micro_ = device_rate / 1e6;  // stream samples per clock microsecond
-    double drift_ = 0;                      // smoothed distance of the mapping from the clock, us
+    double origin_ = 0;                           // clock time (us) of stream position 0
+    double per_micro_ = host::device_rate / 1e6;  // stream samples per clock microsecond
+    double drift_ = 0;  // smoothed distance of the mapping from the clock, us
     struct PaceMark {
         Micros clock;
         std::int64_t first;

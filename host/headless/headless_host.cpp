@@ -9,42 +9,6 @@ namespace kav {
 
 namespace key {
 
-KeyEvent function(int number) {
-    return {0, static_cast<std::uint8_t>(scan::f1 + number - 1)};
-}
-
-KeyEvent character(char c) {
-    // Scan codes of the US PC keyboard, row by row; shifted characters
-    // share the scan code of their key.
-    static constexpr const char* plain[] = {
-        ("\0\0"
-         "1234567890-="),  // codes 0-13 (0 and 1 unused)
-        "\0qwertyuiop[]",  // 15-27 (15 is Tab)
-        "\0asdfghjkl;'`",  // 29-41 (29 is Ctrl)
-        "\0\\zxcvbnm,./",  // 42-53 (42 is left Shift)
-    };
-    static constexpr const char* shifted[] = {
-        ("\0\0"
-         "!@#$%^&*()_+"),
-        "\0QWERTYUIOP{}",
-        "\0ASDFGHJKL:\"~",
-        "\0|ZXCVBNM<>?",
-    };
-    static constexpr int first_code[] = {0, 15, 29, 42};
-    static constexpr int lengths[] = {14, 13, 13, 12};
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (c == ' ') return {byte, 57};
-    for (int row = 0; row < 4; ++row) {
-        for (int i = 0; i < lengths[row]; ++i) {
-            if (plain[row][i] != '\0' && plain[row][i] == c)
-                return {byte, static_cast<std::uint8_t>(first_code[row] + i)};
-            if (shifted[row][i] != '\0' && shifted[row][i] == c)
-                return {byte, static_cast<std::uint8_t>(first_code[row] + i), shift::left_shift};
-        }
-    }
-    return {byte, 0};  // a character typed without a key of its own (Alt + number pad)
-}
-
 std::vector<KeyEvent> typed(const std::string& text) {
     std::vector<KeyEvent> keys;
     keys.reserve(text.size());

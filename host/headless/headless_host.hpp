@@ -9,23 +9,28 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/pc_keys.hpp"
 #include "host/headless/recording_output.hpp"
 #include "host/headless/virtual_clock.hpp"
 
 namespace kav {
 
-/// Key presses as the PC keyboard delivers them (character, scan code,
-/// shift flags).
+/// Key presses for scripts, from the PC keyboard of the console.
 namespace key {
-inline constexpr KeyEvent enter{13, scan::enter};
-inline constexpr KeyEvent escape{27, scan::escape};
-inline constexpr KeyEvent backspace{8, scan::backspace};
-inline constexpr KeyEvent ctrl_break{0, scan::scroll_lock, shift::ctrl};
-inline constexpr KeyEvent ctrl_c{3, 46, shift::ctrl};
-/// F1..F10 for 1..10 (character 0, scan code 58 + n).
-KeyEvent function(int number);
-/// A printable character with the scan code of its key on a US layout.
-KeyEvent character(char c);
+inline constexpr KeyEvent enter = pc::control(13);
+inline constexpr KeyEvent escape = pc::control(27);
+inline constexpr KeyEvent backspace = pc::control(8);
+inline constexpr KeyEvent ctrl_break = pc::ctrl_break;
+inline constexpr KeyEvent ctrl_c = pc::control(3);
+/// F1..F12 for 1..12.
+constexpr KeyEvent function(int number) {
+    return *pc::press(pc::function_key(number));
+}
+/// A character with the key that types it on a US layout (scan code 0 for
+/// one without a key of its own).
+constexpr KeyEvent character(char c) {
+    return pc::typed(static_cast<std::uint8_t>(c));
+}
 /// The characters of `text`, one key each.
 std::vector<KeyEvent> typed(const std::string& text);
 /// The characters of `text` followed by Enter.
@@ -35,8 +40,7 @@ std::vector<KeyEvent> line(const std::string& text);
 /// The attribute byte that `set_colour(foreground, background)` gives a
 /// text cell.
 constexpr std::uint8_t text_attribute(int foreground, int background) {
-    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) |
-                                     (foreground >= 16 ? 0x80 : 0));
+    return make_attribute(foreground, background);
 }
 
 /// A run of cells expected on a row: `text` from `column` in `attribute`.

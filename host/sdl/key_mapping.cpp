@@ -2,152 +2,73 @@
 
 #include <array>
 
-#include "host/terminal/cp437.hpp"
+#include "host/common/cp437.hpp"
 
 namespace kav::window {
 
 namespace {
 
-/// PC scan codes by SDL scancode, for SDL scancodes 0 to 100.
-constexpr std::array<std::uint8_t, 101> scan_codes = [] {
-    std::array<std::uint8_t, 101> table{};
-    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = scan::letters[i];
-    for (int i = 0; i < 10; ++i) table[SDL_SCANCODE_1 + i] = static_cast<std::uint8_t>(2 + i);
-    table[SDL_SCANCODE_RETURN] = 28;
-    table[SDL_SCANCODE_ESCAPE] = 1;
-    table[SDL_SCANCODE_BACKSPACE] = 14;
-    table[SDL_SCANCODE_TAB] = 15;
-    table[SDL_SCANCODE_SPACE] = 57;
-    table[SDL_SCANCODE_MINUS] = 12;
-    table[SDL_SCANCODE_EQUALS] = 13;
-    table[SDL_SCANCODE_LEFTBRACKET] = 26;
-    table[SDL_SCANCODE_RIGHTBRACKET] = 27;
-    table[SDL_SCANCODE_BACKSLASH] = 43;
-    table[SDL_SCANCODE_NONUSHASH] = 43;
-    table[SDL_SCANCODE_SEMICOLON] = 39;
-    table[SDL_SCANCODE_APOSTROPHE] = 40;
-    table[SDL_SCANCODE_GRAVE] = 41;
-    table[SDL_SCANCODE_COMMA] = 51;
-    table[SDL_SCANCODE_PERIOD] = 52;
-    table[SDL_SCANCODE_SLASH] = 53;
-    table[SDL_SCANCODE_CAPSLOCK] = 58;
-    for (int i = 0; i < 10; ++i) table[SDL_SCANCODE_F1 + i] = static_cast<std::uint8_t>(59 + i);
-    table[SDL_SCANCODE_F11] = 87;
-    table[SDL_SCANCODE_F12] = 88;
-    table[SDL_SCANCODE_PRINTSCREEN] = 55;
-    table[SDL_SCANCODE_SCROLLLOCK] = 70;
-    table[SDL_SCANCODE_PAUSE] = 69;
-    table[SDL_SCANCODE_INSERT] = 82;
-    table[SDL_SCANCODE_HOME] = 71;
-    table[SDL_SCANCODE_PAGEUP] = 73;
-    table[SDL_SCANCODE_DELETE] = 83;
-    table[SDL_SCANCODE_END] = 79;
-    table[SDL_SCANCODE_PAGEDOWN] = 81;
-    table[SDL_SCANCODE_RIGHT] = 77;
-    table[SDL_SCANCODE_LEFT] = 75;
-    table[SDL_SCANCODE_DOWN] = 80;
-    table[SDL_SCANCODE_UP] = 72;
-    table[SDL_SCANCODE_NUMLOCKCLEAR] = 69;
-    table[SDL_SCANCODE_KP_DIVIDE] = 53;
-    table[SDL_SCANCODE_KP_MULTIPLY] = 55;
-    table[SDL_SCANCODE_KP_MINUS] = 74;
-    table[SDL_SCANCODE_KP_PLUS] = 78;
-    table[SDL_SCANCODE_KP_ENTER] = 28;
-    constexpr std::array<std::uint8_t, 10> keypad{79, 80, 81, 75, 76, 77, 71, 72, 73, 82};
-    for (int i = 0; i < 10; ++i) table[SDL_SCANCODE_KP_1 + i] = keypad[i];
-    table[SDL_SCANCODE_KP_PERIOD] = 83;
-    table[SDL_SCANCODE_NONUSBACKSLASH] = 86;
+using pc::Key;
+
+/// The PC key at each of SDL's physical key positions that the PC keyboard
+/// has, for SDL scancodes 0 to 100.
+constexpr std::array<std::optional<Key>, 101> pc_keys = [] {
+    std::array<std::optional<Key>, 101> table{};
+    const auto run = [&table](int first_scancode, Key first_key, int count) {
+        for (int i = 0; i < count; ++i)
+            table[first_scancode + i] = static_cast<Key>(static_cast<int>(first_key) + i);
+    };
+    // SDL counts the letters in the alphabet's order, the PC in its rows.
+    constexpr Key letters[] = {Key::a, Key::b, Key::c, Key::d, Key::e, Key::f, Key::g,
+                               Key::h, Key::i, Key::j, Key::k, Key::l, Key::m, Key::n,
+                               Key::o, Key::p, Key::q, Key::r, Key::s, Key::t, Key::u,
+                               Key::v, Key::w, Key::x, Key::y, Key::z};
+    for (int i = 0; i < 26; ++i) table[SDL_SCANCODE_A + i] = letters[i];
+    run(SDL_SCANCODE_1, Key::digit_1, 10);
+    table[SDL_SCANCODE_RETURN] = Key::enter;
+    table[SDL_SCANCODE_ESCAPE] = Key::escape;
+    table[SDL_SCANCODE_BACKSPACE] = Key::backspace;
+    table[SDL_SCANCODE_TAB] = Key::tab;
+    table[SDL_SCANCODE_SPACE] = Key::space;
+    table[SDL_SCANCODE_MINUS] = Key::minus;
+    table[SDL_SCANCODE_EQUALS] = Key::equals;
+    table[SDL_SCANCODE_LEFTBRACKET] = Key::left_bracket;
+    table[SDL_SCANCODE_RIGHTBRACKET] = Key::right_bracket;
+    table[SDL_SCANCODE_BACKSLASH] = Key::backslash;
+    table[SDL_SCANCODE_NONUSHASH] = Key::backslash;
+    table[SDL_SCANCODE_SEMICOLON] = Key::semicolon;
+    table[SDL_SCANCODE_APOSTROPHE] = Key::apostrophe;
+    table[SDL_SCANCODE_GRAVE] = Key::grave;
+    table[SDL_SCANCODE_COMMA] = Key::comma;
+    table[SDL_SCANCODE_PERIOD] = Key::period;
+    table[SDL_SCANCODE_SLASH] = Key::slash;
+    table[SDL_SCANCODE_CAPSLOCK] = Key::caps_lock;
+    run(SDL_SCANCODE_F1, Key::f1, 12);
+    table[SDL_SCANCODE_PRINTSCREEN] = Key::print_screen;
+    table[SDL_SCANCODE_SCROLLLOCK] = Key::scroll_lock;
+    table[SDL_SCANCODE_PAUSE] = Key::pause;
+    table[SDL_SCANCODE_INSERT] = Key::insert;
+    table[SDL_SCANCODE_HOME] = Key::home;
+    table[SDL_SCANCODE_PAGEUP] = Key::page_up;
+    table[SDL_SCANCODE_DELETE] = Key::del;
+    table[SDL_SCANCODE_END] = Key::end;
+    table[SDL_SCANCODE_PAGEDOWN] = Key::page_down;
+    table[SDL_SCANCODE_RIGHT] = Key::right;
+    table[SDL_SCANCODE_LEFT] = Key::left;
+    table[SDL_SCANCODE_DOWN] = Key::down;
+    table[SDL_SCANCODE_UP] = Key::up;
+    table[SDL_SCANCODE_NUMLOCKCLEAR] = Key::num_lock;
+    table[SDL_SCANCODE_KP_DIVIDE] = Key::keypad_divide;
+    table[SDL_SCANCODE_KP_MULTIPLY] = Key::keypad_multiply;
+    table[SDL_SCANCODE_KP_MINUS] = Key::keypad_minus;
+    table[SDL_SCANCODE_KP_PLUS] = Key::keypad_plus;
+    table[SDL_SCANCODE_KP_ENTER] = Key::keypad_enter;
+    run(SDL_SCANCODE_KP_1, Key::keypad_1, 9);
+    table[SDL_SCANCODE_KP_0] = Key::keypad_0;
+    table[SDL_SCANCODE_KP_PERIOD] = Key::keypad_period;
+    table[SDL_SCANCODE_NONUSBACKSLASH] = Key::extra_backslash;
     return table;
 }();
-
-/// A key of the cursor block with its plain, Ctrl and Alt scan codes.
-struct Navigation {
-    std::uint8_t plain;
-    std::uint8_t ctrl;
-    std::uint8_t alt;
-};
-
-std::optional<Navigation> navigation_of(SDL_Scancode scancode, bool keypad_as_cursor) {
-    switch (scancode) {
-        case SDL_SCANCODE_HOME:
-            return Navigation{71, 119, 151};
-        case SDL_SCANCODE_UP:
-            return Navigation{72, 141, 152};
-        case SDL_SCANCODE_PAGEUP:
-            return Navigation{73, 132, 153};
-        case SDL_SCANCODE_LEFT:
-            return Navigation{75, 115, 155};
-        case SDL_SCANCODE_RIGHT:
-            return Navigation{77, 116, 157};
-        case SDL_SCANCODE_END:
-            return Navigation{79, 117, 159};
-        case SDL_SCANCODE_DOWN:
-            return Navigation{80, 145, 160};
-        case SDL_SCANCODE_PAGEDOWN:
-            return Navigation{81, 118, 161};
-        case SDL_SCANCODE_INSERT:
-            return Navigation{82, 146, 162};
-        case SDL_SCANCODE_DELETE:
-            return Navigation{83, 147, 163};
-        default:
-            break;
-    }
-    if (!keypad_as_cursor) return std::nullopt;
-    switch (scancode) {
-        case SDL_SCANCODE_KP_7:
-            return navigation_of(SDL_SCANCODE_HOME, false);
-        case SDL_SCANCODE_KP_8:
-            return navigation_of(SDL_SCANCODE_UP, false);
-        case SDL_SCANCODE_KP_9:
-            return navigation_of(SDL_SCANCODE_PAGEUP, false);
-        case SDL_SCANCODE_KP_4:
-            return navigation_of(SDL_SCANCODE_LEFT, false);
-        case SDL_SCANCODE_KP_5:
-            return Navigation{76, 143, 0};
-        case SDL_SCANCODE_KP_6:
-            return navigation_of(SDL_SCANCODE_RIGHT, false);
-        case SDL_SCANCODE_KP_1:
-            return navigation_of(SDL_SCANCODE_END, false);
-        case SDL_SCANCODE_KP_2:
-            return navigation_of(SDL_SCANCODE_DOWN, false);
-        case SDL_SCANCODE_KP_3:
-            return navigation_of(SDL_SCANCODE_PAGEDOWN, false);
-        case SDL_SCANCODE_KP_0:
-            return navigation_of(SDL_SCANCODE_INSERT, false);
-        case SDL_SCANCODE_KP_PERIOD:
-            return navigation_of(SDL_SCANCODE_DELETE, false);
-        default:
-            return std::nullopt;
-    }
-}
-
-bool is_keypad_digit_or_point(SDL_Scancode scancode) {
-    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
-           scancode == SDL_SCANCODE_KP_PERIOD;
-}
-
-/// Keys that the PC keyboard sends with the extended-key prefix.
-bool is_extended(SDL_Scancode scancode) {
-    switch (scancode) {
-        case SDL_SCANCODE_INSERT:
-        case SDL_SCANCODE_DELETE:
-        case SDL_SCANCODE_HOME:
-        case SDL_SCANCODE_END:
-        case SDL_SCANCODE_PAGEUP:
-        case SDL_SCANCODE_PAGEDOWN:
-        case SDL_SCANCODE_LEFT:
-        case SDL_SCANCODE_RIGHT:
-        case SDL_SCANCODE_UP:
-        case SDL_SCANCODE_DOWN:
-        case SDL_SCANCODE_KP_DIVIDE:
-        case SDL_SCANCODE_KP_ENTER:
-        case SDL_SCANCODE_RCTRL:
-        case SDL_SCANCODE_RALT:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool is_modifier(SDL_Scancode scancode) {
     switch (scancode) {
@@ -169,46 +90,22 @@ bool is_modifier(SDL_Scancode scancode) {
     }
 }
 
-/// Decodes the next code point of `text` from `at`, advancing it; a broken
-/// sequence gives U+FFFD, which code page 437 lacks.
-char32_t next_code_point(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at++);
-    int extra = 0;
-    char32_t value = 0;
-    if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        value = lead & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    for (int i = 0; i < extra; ++i) {
-        if (at >= text.size() || (byte(at) & 0xC0) != 0x80) return 0xFFFD;
-        value = (value << 6) | (byte(at++) & 0x3F);
-    }
-    return value;
-}
-
 char32_t lower_ascii(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-}  // namespace
-
-std::optional<std::uint8_t> cp437_from_unicode(char32_t code_point) {
-    // Codes 1-31 are left out: their symbols typed or pasted would otherwise
-    // act as control keys (the heart of code 3 as Ctrl+C).
-    const auto code = terminal::unicode_to_cp437(code_point);
-    if (!code || *code < 32) return std::nullopt;
-    return code;
+/// Alt with a key that types. The layout's letters and digits (with - and =)
+/// name their key, so that Alt+A is the same press wherever the layout puts
+/// the A; any other key is taken by its position.
+std::optional<KeyEvent> alt_press(char32_t plain, std::optional<Key> position, std::uint8_t held) {
+    const bool named = (plain >= 'a' && plain <= 'z') || (plain >= '0' && plain <= '9') ||
+                       plain == '-' || plain == '=';
+    if (named) return pc::press(pc::stroke_for(static_cast<std::uint8_t>(plain))->key, held);
+    if (!position) return std::nullopt;
+    return pc::press(*position, held);
 }
+
+}  // namespace
 
 std::uint8_t shift_flags_of(std::uint16_t sdl_modifiers) {
     std::uint8_t flags = 0;
@@ -221,9 +118,9 @@ std::uint8_t shift_flags_of(std::uint16_t sdl_modifiers) {
     return flags;
 }
 
-std::uint8_t pc_scan_code(SDL_Scancode scancode) {
+std::optional<pc::Key> pc_key(SDL_Scancode scancode) {
     const auto index = static_cast<std::size_t>(scancode);
-    return index < scan_codes.size() ? scan_codes[index] : 0;
+    return index < pc_keys.size() ? pc_keys[index] : std::nullopt;
 }
 
 bool is_full_screen_key(const SDL_Keysym& keysym) {
@@ -236,135 +133,86 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
     const SDL_Scancode code = keysym.scancode;
     if (is_modifier(code) && code != SDL_SCANCODE_SCROLLLOCK) return presses;
 
-    const bool extended = is_extended(code);
-    std::uint8_t flags = shift_flags_of(keysym.mod);
-    if (extended) flags |= shift::extended;
-    const bool shifted = (keysym.mod & KMOD_SHIFT) != 0;
+    const std::optional<Key> key = pc_key(code);
+    const std::uint8_t held = shift_flags_of(keysym.mod);
+    const bool extended = key && pc::is_extended(*key);
+    const auto flags = static_cast<std::uint8_t>(held | (extended ? shift::extended : 0));
+    const std::uint8_t scan = key ? pc::scan_code(*key) : 0;
     const bool ctrl = (keysym.mod & KMOD_CTRL) != 0;
     const bool left_alt = (keysym.mod & KMOD_LALT) != 0;
     const bool right_alt = (keysym.mod & KMOD_RALT) != 0;
-    const bool alt = left_alt || right_alt;
-    const std::uint8_t scan = pc_scan_code(code);
 
-    // The key makes its own press; whatever text SDL reports for it is dropped.
-    const auto press = [&](std::uint8_t character, std::uint8_t scan_code) {
-        presses.push_back(KeyEvent{character, scan_code, flags, extended});
+    // The key makes its own press, or none; whatever text SDL reports for it
+    // is dropped.
+    const auto own = [&](std::optional<KeyEvent> press) {
+        if (press) presses.push_back(*press);
         pending_ = Pending{scan, flags, true, std::nullopt, 0};
         return presses;
     };
-    const auto nothing = [&] {
-        pending_ = Pending{scan, flags, true, std::nullopt, 0};
-        return presses;
+    // Right Alt is AltGr on many layouts: it does not give the cursor keys
+    // their Alt codes.
+    const auto cursor_press = [&] {
+        const bool altgr = right_alt && !left_alt;
+        auto press = pc::press(*key, altgr ? static_cast<std::uint8_t>(held & ~shift::alt) : held);
+        if (press) press->shift_flags = flags;
+        return own(press);
     };
 
-    // Ctrl+Pause (Break) and Ctrl+Scroll Lock are the PC's break key.
-    if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_SCROLLLOCK) {
-        if (!ctrl) return nothing();
-        flags &= static_cast<std::uint8_t>(~shift::extended);
-        presses.push_back(KeyEvent{0, scan::scroll_lock, flags, false});
-        pending_ = Pending{scan, flags, true, std::nullopt, 0};
-        return presses;
-    }
-    if (is_full_screen_key(keysym)) return nothing();
-
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) {
-        const int n = code - SDL_SCANCODE_F1;  // 0-11
-        if (n < 10) {
-            const int base = alt ? 104 : ctrl ? 94 : shifted ? 84 : 59;
-            return press(0, static_cast<std::uint8_t>(base + n));
+    if (is_full_screen_key(keysym)) return own(std::nullopt);
+    if (key) {
+        switch (pc::kind(*key)) {
+            case pc::Kind::function:
+            case pc::Kind::control:
+            case pc::Kind::lock:  // Ctrl+Pause and Ctrl+Scroll Lock: the break key
+                return own(pc::press(*key, held));
+            case pc::Kind::cursor:
+                return cursor_press();
+            case pc::Kind::keypad:
+                // The keypad's digits are cursor keys without Num Lock, and
+                // also with Ctrl or Alt held, as on the PC.
+                if ((held & shift::num_lock) == 0 || ctrl || left_alt) return cursor_press();
+                break;
+            case pc::Kind::typing:
+            case pc::Kind::operation:
+                break;
         }
-        const int base = alt ? 139 : ctrl ? 137 : shifted ? 135 : 133;
-        return press(0, static_cast<std::uint8_t>(base + n - 10));
-    }
-
-    const bool num_lock = (keysym.mod & KMOD_NUM) != 0;
-    // The keypad's digits are cursor keys without Num Lock, and also with
-    // Ctrl or Alt held, as on the PC.
-    const bool keypad_as_cursor = is_keypad_digit_or_point(code) && (!num_lock || ctrl || left_alt);
-    if (const auto nav = navigation_of(code, keypad_as_cursor)) {
-        if (left_alt) return nav->alt != 0 ? press(0, nav->alt) : nothing();
-        return press(0, ctrl ? nav->ctrl : nav->plain);
-    }
-
-    switch (code) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            if (alt) return press(0, scan::enter);
-            return press(ctrl ? 10 : 13, scan::enter);
-        case SDL_SCANCODE_ESCAPE:
-            return alt ? press(0, scan::escape) : press(27, scan::escape);
-        case SDL_SCANCODE_BACKSPACE:
-            if (alt) return press(0, scan::backspace);
-            return press(ctrl ? 127 : 8, scan::backspace);
-        case SDL_SCANCODE_TAB:
-            if (alt) return press(0, 165);
-            if (ctrl) return press(0, 148);
-            return shifted ? press(0, scan::shift_tab) : press(9, scan::tab);
-        default:
-            break;
     }
 
     // From here on the keys that type characters.
     const bool has_character = keysym.sym > 0 && (keysym.sym & SDLK_SCANCODE_MASK) == 0;
     const char32_t plain = has_character ? lower_ascii(static_cast<char32_t>(keysym.sym)) : 0;
-    const bool letter = plain >= 'a' && plain <= 'z';
+    const bool alt = left_alt || right_alt;
 
     if (ctrl && !alt) {
-        if (letter) return press(static_cast<std::uint8_t>(plain - 'a' + 1), scan);
-        switch (plain) {
-            case '[':
-                return press(27, scan);
-            case '\\':
-                return press(28, scan);
-            case ']':
-                return press(29, scan);
-            case '6':
-                return press(30, scan);
-            case '-':
-                return press(31, scan);
-            case '2':
-                return press(0, 3);
-            case ' ':
-                return press(' ', scan);
-            default:
-                return nothing();
-        }
+        // The layout says which character the key is, its position gives the
+        // scan code: Ctrl with the key that says A is Ctrl+A on any layout.
+        const auto stroke =
+            plain < 128 ? pc::stroke_for(static_cast<std::uint8_t>(plain)) : std::nullopt;
+        if (!stroke || stroke->shifted) return own(std::nullopt);
+        auto press = pc::press(stroke->key, held);
+        if (press && press->character != 0) press->scan_code = scan;
+        return own(press);
     }
-    if (ctrl) return nothing();  // Ctrl+Alt with a character key: none on the PC
+    if (ctrl) return own(std::nullopt);  // Ctrl+Alt with a character key: none on the PC
 
-    const auto alt_press = [&]() -> std::optional<KeyEvent> {
-        std::uint8_t alt_scan = scan;
-        std::uint8_t character = 0;
-        if (letter)
-            alt_scan = scan::letters[plain - 'a'];
-        else if (plain >= '1' && plain <= '9')
-            alt_scan = static_cast<std::uint8_t>(120 + plain - '1');
-        else if (plain == '0')
-            alt_scan = 129;
-        else if (plain == '-')
-            alt_scan = 130;
-        else if (plain == '=')
-            alt_scan = 131;
-        else if (plain == ' ')
-            character = ' ';
-        if (alt_scan == 0) return std::nullopt;
-        return KeyEvent{character, alt_scan, flags, extended};
-    };
-    if (left_alt) {
-        const auto combination = alt_press();
-        return combination ? press(combination->character, combination->scan_code) : nothing();
-    }
+    if (left_alt) return own(alt_press(plain, key, held));
 
     // A key that types: its press is made when its text arrives. Right Alt
     // is AltGr on many layouts; when the key types nothing else with it than
     // without it, it is an Alt combination.
-    pending_ = Pending{scan, flags, false, right_alt ? alt_press() : std::nullopt, plain};
+    pending_ =
+        Pending{scan, flags, false, right_alt ? alt_press(plain, key, held) : std::nullopt, plain};
     return presses;
 }
 
 std::vector<KeyEvent> KeyMapper::text_input(std::string_view utf8) {
     std::vector<char32_t> code_points;
-    for (std::size_t at = 0; at < utf8.size();) code_points.push_back(next_code_point(utf8, at));
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const host::Utf8Char decoded = host::decode_utf8(rest);
+        // A sequence cut short by the end of the text is broken as well.
+        rest.remove_prefix(decoded.length == 0 ? rest.size() : decoded.length);
+        code_points.push_back(decoded.character.value_or(U'\uFFFD'));
+    }
 
     std::vector<KeyEvent> presses;
     const std::optional<Pending> key = pending_;
@@ -378,7 +226,7 @@ std::vector<KeyEvent> KeyMapper::text_input(std::string_view utf8) {
     // The key's scan code goes with its character when it typed exactly one.
     const bool own_key = key && code_points.size() == 1;
     for (const char32_t code_point : code_points) {
-        const auto character = cp437_from_unicode(code_point);
+        const auto character = host::typed_cp437(code_point);
         if (!character) continue;
         presses.push_back(KeyEvent{*character, own_key ? key->scan_code : std::uint8_t{0},
                                    key ? key->shift_flags : std::uint8_t{0}, false});

@@ -8,20 +8,17 @@
 #include <vector>
 
 #include "console/keys.hpp"
+#include "console/pc_keys.hpp"
 
 namespace kav::window {
-
-/// The code page 437 character of a Unicode code point typed as text
-/// (32 to 255), or nothing when the code page lacks it.
-std::optional<std::uint8_t> cp437_from_unicode(char32_t code_point);
 
 /// The shift-flags byte of SDL's modifier state: both Shift bits for either
 /// Shift key, Ctrl, Alt, Scroll Lock, Num Lock and Caps Lock.
 std::uint8_t shift_flags_of(std::uint16_t sdl_modifiers);
 
-/// The PC scan code (set 1 make code) of the key at SDL's physical position
-/// `scancode`, 0 when the PC keyboard has no such key.
-std::uint8_t pc_scan_code(SDL_Scancode scancode);
+/// The PC key at SDL's physical position `scancode`, if the PC keyboard has
+/// one there.
+std::optional<pc::Key> pc_key(SDL_Scancode scancode);
 
 /// The host's own key, which never reaches the game: Alt+Enter switches
 /// between the window and full screen.

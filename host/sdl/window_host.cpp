@@ -11,18 +11,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "console/console.hpp"
 #include "game/flow.hpp"
 #include "host/audio/audio_output.hpp"
+#include "host/common/game_thread.hpp"
+#include "host/common/picture.hpp"
+#include "host/common/real_clock.hpp"
 #include "host/sdl/key_mapping.hpp"
-#include "host/sdl/picture.hpp"
-#include "host/terminal/real_clock.hpp"
 
 namespace kav {
 
@@ -125,12 +124,12 @@ class WindowOutput final : public HostOutput {
 /// The first window is the largest whole multiple of the picture's frame
 /// that fits in nine tenths of the desktop, at least the frame itself.
 void initial_window_size(int& w, int& h) {
-    w = window::frame_unit_width;
-    h = window::frame_unit_height;
+    w = host::frame_unit_width;
+    h = host::frame_unit_height;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-    const int whole = std::min(usable.w * 9 / 10 / window::frame_unit_width,
-                               usable.h * 9 / 10 / window::frame_unit_height);
+    const int whole = std::min(usable.w * 9 / 10 / host::frame_unit_width,
+                               usable.h * 9 / 10 / host::frame_unit_height);
     if (whole > 1) {
         w *= whole;
         h *= whole;
@@ -152,8 +151,8 @@ class Screen {
   public:
     Screen(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
 
-    bool draw(const Snapshot& snapshot, window::BlinkPhase phase) {
-        window::render_picture(snapshot, phase, glyph_table(), picture_);
+    bool draw(const Snapshot& snapshot, host::BlinkPhase phase) {
+        host::render_picture(snapshot, phase, glyph_table(), picture_);
         if (!texture_ || texture_width_ != picture_.width) {
             texture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                              SDL_TEXTUREACCESS_STREAMING, picture_.width,
@@ -162,13 +161,13 @@ class Screen {
             if (!texture_) return false;
         }
         SDL_UpdateTexture(texture_.get(), nullptr, picture_.pixels.data(),
-                          picture_.width * static_cast<int>(sizeof(window::Rgb)));
+                          picture_.width * static_cast<int>(sizeof(host::Rgb)));
         int out_w = 0;
         int out_h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0)
             SDL_GetWindowSize(window_, &out_w, &out_h);
-        const window::Rect place = window::picture_rect(out_w, out_h);
-        const window::Rgb border = picture_.border;
+        const host::Rect place = host::picture_rect(out_w, out_h);
+        const host::Rgb border = picture_.border;
         SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(border >> 16),
                                static_cast<Uint8>(border >> 8), static_cast<Uint8>(border), 255);
         SDL_RenderClear(renderer_);
@@ -189,12 +188,7 @@ class Screen {
     SDL_Renderer* renderer_;
     TexturePtr texture_;
     int texture_width_ = 0;
-    window::Picture picture_;
-};
-
-struct GameResult {
-    int status = 0;
-    std::string message;
+    host::Picture picture_;
 };
 
 }  // namespace
@@ -244,7 +238,7 @@ int run_in_window(bool& unavailable) {
     }
     SDL_SetWindowMinimumSize(window.get(), 320, 240);
 
-    RealClock clock;
+    host::RealClock clock;
     audio::AudioOutput sound(clock);
     if (sound.silent() && !sound.problem().empty())
         std::fprintf(stderr, "%s\n", sound.problem().c_str());
@@ -254,19 +248,7 @@ int run_in_window(bool& unavailable) {
     SDL_ShowWindow(window.get());
     SDL_StartTextInput();
 
-    std::atomic<bool> game_done{false};
-    GameResult result;
-    std::thread game([&] {
-        try {
-            run_game(console);
-        } catch (const ProgramEnd& end) {
-            result = {end.status, end.message};
-        } catch (const std::exception& error) {
-            result = {1, error.what()};
-        }
-        game_done.store(true);
-        output.wake();
-    });
+    host::GameThread game([](Console& c) { run_game(c); }, console, [&output] { output.wake(); });
 
     Screen screen(window.get(), renderer.get());
     window::KeyMapper keys;
@@ -275,7 +257,7 @@ int run_in_window(bool& unavailable) {
     auto next_frame = Steady::now();
     std::optional<Steady::time_point> stop_asked;
     Snapshot shown = console.snapshot();
-    window::BlinkPhase phase_drawn{};
+    host::BlinkPhase phase_drawn{};
     bool dirty = true;
     bool full_screen = false;
 
@@ -327,7 +309,7 @@ int run_in_window(bool& unavailable) {
         }
     };
 
-    while (!game_done.load()) {
+    while (!game.ended_yet()) {
         const auto now = Steady::now();
         if (stop_asked && now - *stop_asked > stop_grace) {
             std::fprintf(stderr, "kavalorium: the game did not stop; ending it.\n");
@@ -338,13 +320,12 @@ int run_in_window(bool& unavailable) {
         // Sleep until an event, the next blink change or the next frame.
         auto wake_at = now + std::chrono::milliseconds(500);
         if (dirty) wake_at = std::min(wake_at, next_frame);
-        const window::BlinkPhase blinking = window::blinking_parts(shown, glyph_table());
+        const host::BlinkPhase blinking = host::blinking_parts(shown, glyph_table());
         if (blinking.text_on || blinking.cursor_on) {
             const auto elapsed =
                 std::chrono::duration_cast<std::chrono::microseconds>(now - started).count();
-            wake_at = std::min(
-                wake_at,
-                started + std::chrono::microseconds(window::next_blink_change(elapsed, blinking)));
+            wake_at = std::min(wake_at, started + std::chrono::microseconds(
+                                                      host::next_blink_change(elapsed, blinking)));
         }
         const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count();
         SDL_Event event;
@@ -352,7 +333,7 @@ int run_in_window(bool& unavailable) {
             handle(event);
         while (SDL_PollEvent(&event)) handle(event);
         for (const KeyEvent& key : keys.flush()) console.press_key(key);
-        if (game_done.load()) break;
+        if (game.ended_yet()) break;
 
         if (output.take_screen_changed()) {
             Snapshot latest = console.snapshot();
@@ -364,8 +345,8 @@ int run_in_window(bool& unavailable) {
         const auto drawn_at = Steady::now();
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(drawn_at - started).count();
-        const window::BlinkPhase phase = window::blink_phase_at(elapsed);
-        const window::BlinkPhase parts = window::blinking_parts(shown, glyph_table());
+        const host::BlinkPhase phase = host::blink_phase_at(elapsed);
+        const host::BlinkPhase parts = host::blinking_parts(shown, glyph_table());
         if ((parts.text_on && phase.text_on != phase_drawn.text_on) ||
             (parts.cursor_on && phase.cursor_on != phase_drawn.cursor_on))
             dirty = true;
@@ -378,13 +359,12 @@ int run_in_window(bool& unavailable) {
             next_frame = drawn_at + frame * 9 / 10;
         }
     }
-    game.join();
+    const host::GameEnd end = game.join();
     sound.stop();
     SDL_StopTextInput();
     renderer.reset();
     window.reset();
-    if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-    return result.status;
+    return host::report(end);
 }
 
 }  // namespace kav

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "host/terminal/cp437.hpp"
+#include "host/common/cp437.hpp"
 
 namespace kav::terminal {
+
+using host::cp437_to_unicode;
 
 namespace {
 
@@ -99,14 +101,14 @@ void compose_text(const Snapshot& snapshot, bool doubled, bool blink_on, Frame& 
     for (int row = 1; row <= screen_rows; ++row) {
         for (int column = 1; column <= snapshot.width; ++column) {
             const Cell cell = snapshot_cell(snapshot, row, column);
-            const std::uint8_t fg = cell.attribute & 0x0F;
-            const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+            const std::uint8_t fg = cell.foreground();
+            const std::uint8_t bg = cell.background();
             auto [first, second] =
                 doubled ? doubled_glyphs(cell.character) : std::pair{glyphs[cell.character], U' '};
             const TermCell shown = make_cell(first, fg, bg);
             const TermCell shown_second = make_cell(second, fg, bg);
             const bool visible = shown.glyph != U' ' || (doubled && shown_second.glyph != U' ');
-            if ((cell.attribute & 0x80) != 0 && visible) {
+            if (cell.blinks() && visible) {
                 frame.blinking = true;
                 if (!blink_on) first = second = U' ';
             }

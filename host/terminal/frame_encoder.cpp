@@ -1,6 +1,7 @@
 #include "host/terminal/frame_encoder.hpp"
 
-#include "host/terminal/cp437.hpp"
+#include "host/common/cp437.hpp"
+#include "host/common/palette.hpp"
 
 namespace kav::terminal {
 
@@ -23,8 +24,8 @@ void append_number(std::string& out, int value) {
 
 }  // namespace
 
-std::uint8_t nearest_256(std::uint8_t pc_colour) {
-    const std::uint32_t rgb = pc_rgb[pc_colour & 15];
+std::uint8_t nearest_256(std::uint8_t colour) {
+    const std::uint32_t rgb = host::pc_colour(colour);
     const int r = static_cast<int>(rgb >> 16) & 0xFF;
     const int g = static_cast<int>(rgb >> 8) & 0xFF;
     const int b = static_cast<int>(rgb) & 0xFF;
@@ -104,7 +105,7 @@ void FrameEncoder::append_colour(std::string& out, std::uint8_t colour, bool bac
             append_number(out, nearest_256(colour));
             break;
         case ColourMode::truecolor: {
-            const std::uint32_t rgb = pc_rgb[colour & 15];
+            const std::uint32_t rgb = host::pc_colour(colour);
             out += background ? "48;2;" : "38;2;";
             append_number(out, static_cast<int>(rgb >> 16) & 0xFF);
             out += ';';
@@ -150,7 +151,7 @@ std::string FrameEncoder::encode(const Frame& next) {
             hidden_for_drawing = true;
             move_to(body, x, y);
             set_colours(body, cell);
-            append_utf8(body, cell.glyph);
+            host::append_utf8(body, cell.glyph);
             if (x + 1 < next.width) {
                 x_ = x + 1;
             } else {

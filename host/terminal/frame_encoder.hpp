@@ -26,12 +26,6 @@ struct TerminalFeatures {
     bool synchronized_output = true;
 };
 
-/// The red, green and blue values of the 16 PC colours (0xRRGGBB).
-inline constexpr std::array<std::uint32_t, 16> pc_rgb{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 /// The entry of the 256-colour palette (16-255, which do not depend on the
 /// terminal's theme) nearest to a PC colour.
 std::uint8_t nearest_256(std::uint8_t pc_colour);

@@ -8,12 +8,13 @@
 
 #include "console/clock.hpp"
 #include "console/keys.hpp"
+#include "console/pc_keys.hpp"
 
 namespace kav::terminal {
 
 /// The host key that stands for the PC's Ctrl+Break (Ctrl+Scroll Lock):
 /// Ctrl+F12, and Ctrl+Space (which terminals send as the byte 0).
-inline constexpr KeyEvent ctrl_break_key{0, scan::scroll_lock, shift::ctrl};
+inline constexpr KeyEvent ctrl_break_key = pc::ctrl_break;
 
 /// Turns the bytes a terminal sends for its keys into PC key presses:
 /// characters in code page 437 with the scan code of their key and the
@@ -43,8 +44,5 @@ class KeyDecoder {
     std::string pending_;
     Micros pending_since_ = 0;
 };
-
-/// The key press of a printable ASCII character on a US PC keyboard.
-KeyEvent ascii_key(std::uint8_t character);
 
 }  // namespace kav::terminal

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -18,11 +17,12 @@
 #include "console/console.hpp"
 #include "game/flow.hpp"
 #include "host/audio/audio_output.hpp"
-#include "host/terminal/cp437.hpp"
+#include "host/common/blink.hpp"
+#include "host/common/game_thread.hpp"
+#include "host/common/real_clock.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/key_decoder.hpp"
-#include "host/terminal/real_clock.hpp"
 #include "host/terminal/terminal_session.hpp"
 
 namespace kav {
@@ -35,8 +35,6 @@ using terminal::TerminalSession;
 
 /// At most this many frames a second.
 constexpr Micros frame_interval = micros_per_second / 60;
-/// Blinking characters are on and off for 16 frames of a 60 Hz screen each.
-constexpr Micros blink_half_period = 266'667;
 
 /// A pipe that wakes a poll(): any thread writes a byte, the owner drains.
 class WakePipe {
@@ -105,24 +103,6 @@ class TerminalOutput : public HostOutput {
     std::atomic<int> bells_{0};
 };
 
-struct GameResult {
-    int status = 0;
-    std::string message;  // code page 437
-};
-
-GameResult play(Console& console) {
-    try {
-        run_game(console);
-        return {};
-    } catch (const ProgramEnd& end) {
-        return {end.status, end.message};
-    } catch (const std::exception& error) {
-        return {1, std::string("Internal error: ") + error.what()};
-    } catch (...) {
-        return {1, "Internal error"};
-    }
-}
-
 /// Reads the keyboard until `stop` is written to: bytes from the terminal
 /// become key presses; the end of the input asks the program to stop.
 void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
@@ -158,13 +138,6 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
     }
 }
 
-std::string to_utf8(const std::string& cp437) {
-    std::string out;
-    for (const char c : cp437)
-        terminal::append_utf8(out, terminal::cp437_to_unicode()[static_cast<unsigned char>(c)]);
-    return out;
-}
-
 }  // namespace
 
 int run_in_terminal() {
@@ -188,7 +161,7 @@ int run_in_terminal() {
     // Every thread started from here on (the sound device's too) leaves the
     // session's signals to this one.
     terminal::SessionSignalBlock block;
-    RealClock clock;
+    host::RealClock clock;
     audio::AudioOutput sound(clock);
     TerminalOutput output(events, sound);
     Console console(clock, output);
@@ -199,13 +172,7 @@ int run_in_terminal() {
         return 1;
     }
 
-    GameResult result;
-    std::atomic<bool> game_done{false};
-    std::thread game([&] {
-        result = play(console);
-        game_done.store(true);
-        events.notify();
-    });
+    host::GameThread game([](Console& c) { run_game(c); }, console, [&events] { events.notify(); });
     std::thread input([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
     block.release();
 
@@ -218,12 +185,12 @@ int run_in_terminal() {
     Micros last_frame = clock.now() - frame_interval;
     bool terminal_gone = false;
 
-    while (!game_done.load()) {
+    while (!game.ended_yet()) {
         Micros now = clock.now();
         Micros wake_at = -1;
         if (pending) wake_at = std::max(now, last_frame + frame_interval);
         if (blinking) {
-            const Micros turn = (now / blink_half_period + 1) * blink_half_period;
+            const Micros turn = host::next_blink_change(now, {true, false});
             wake_at = wake_at < 0 ? turn : std::min(wake_at, turn);
         }
         const int timeout =
@@ -241,12 +208,13 @@ int run_in_terminal() {
             encoder.invalidate();
             redraw_whole = true;
         }
-        if (game_done.load()) break;
+        if (game.ended_yet()) break;
         if (redraw_whole) std::tie(width, height) = session.size();
         if (output.take_changed() || redraw_whole) pending = true;
 
         now = clock.now();
-        const bool phase = (now / blink_half_period) % 2 == 0;
+        // The terminal blinks the cursor itself; only the characters are ours.
+        const bool phase = host::blink_phase_at(now).text_on;
         if (blinking && phase != shown_phase) pending = true;
         const int bells = output.take_bells();
         std::string bytes;
@@ -271,15 +239,12 @@ int run_in_terminal() {
     sound.stop();
     input_stop.notify();
     input.join();
-    game.join();
+    const host::GameEnd end = game.join();
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
-    const bool last_words = result.status == 0 && !result.message.empty();
-    session.end(last_words ? to_utf8(result.message) + "\n" : std::string());
+    session.end(end.last_words() ? end.message + "\n" : std::string());
     if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
-    if (!last_words && !result.message.empty())
-        std::fprintf(stderr, "%s\n", to_utf8(result.message).c_str());
-    return result.status;
+    return host::report(end, true);
 }
 
 }  // namespace kav

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/sdl/picture.hpp"
+#include "host/common/picture.hpp"
 #include "host/sdl/window_host.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -41,8 +41,8 @@ namespace kav {
 namespace {
 
 using namespace std::chrono_literals;
-using window::pc_colours;
-using window::Rgb;
+using host::pc_colours;
+using host::Rgb;
 
 constexpr Rgb blue = pc_colours[1];
 constexpr Rgb green = pc_colours[2];
@@ -284,7 +284,7 @@ struct Screen {
 
     /// The colour at picture pixel (px, py), sampled at its centre.
     Rgb pixel(int px, int py) const {
-        const window::Rect r = window::picture_rect(shot.width, shot.height);
+        const host::Rect r = host::picture_rect(shot.width, shot.height);
         const int x = r.x + static_cast<int>((px + 0.5) * r.w / picture_width);
         const int y = r.y + static_cast<int>((py + 0.5) * r.h / 200);
         return shot.at(x, y);

@@ -24,79 +24,43 @@ using test::heap_in_use;
 
 // --- keys as the hosts deliver them -----------------------------------------
 
+using pc::Key;
+
 constexpr std::uint8_t shifted = shift::left_shift;
 
-/// Ctrl + a letter: character 1-26.
-KeyEvent ctrl_letter(int code) {
-    return {static_cast<std::uint8_t>(code), scan::letters[code - 1], shift::ctrl};
-}
-
-/// The control characters 1-31 (and 127) with the keys that give them.
+/// The control characters 1-31 (and 127) with the keys that give them:
+/// Ctrl + a letter for 1-26.
 KeyEvent control_character(int code) {
-    switch (code) {
-        case 8:
-            return key::backspace;
-        case 9:
-            return {9, scan::tab};
-        case 13:
-            return key::enter;
-        case 27:
-            return key::escape;
-        case 28:
-            return {28, 43, shift::ctrl};
-        case 29:
-            return {29, 27, shift::ctrl};
-        case 30:
-            return {30, 7, static_cast<std::uint8_t>(shift::ctrl | shifted)};
-        case 31:
-            return {31, 12, static_cast<std::uint8_t>(shift::ctrl | shifted)};
-        case 127:
-            return {127, scan::backspace, shift::ctrl};
-        default:
-            return ctrl_letter(code);
-    }
+    return pc::control(static_cast<std::uint8_t>(code));
 }
 
 /// F1-F12 (`number`), plain (0), with Shift (1), Ctrl (2) or Alt (3).
 KeyEvent function_key(int number, int modifier) {
-    static constexpr std::array<std::uint8_t, 4> first = {59, 84, 94, 104};
-    static constexpr std::array<std::uint8_t, 4> f11 = {133, 135, 137, 139};
     static constexpr std::array<std::uint8_t, 4> flags = {0, shifted, shift::ctrl, shift::alt};
-    const std::uint8_t code = number <= 10 ? static_cast<std::uint8_t>(first[modifier] + number - 1)
-                                           : static_cast<std::uint8_t>(f11[modifier] + number - 11);
-    return {0, code, flags[modifier]};
+    return *pc::press(pc::function_key(number), flags[modifier]);
 }
 
 /// The cursor block and its Ctrl and Alt forms, with the extended prefix.
 KeyEvent cursor_block_key(std::mt19937& rng) {
-    // home up pgup left right end down pgdn ins del
-    static constexpr std::array<std::uint8_t, 10> plain = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
-    static constexpr std::array<std::uint8_t, 10> ctrl = {119, 141, 132, 115, 116,
-                                                          117, 145, 118, 146, 147};
-    static constexpr std::array<std::uint8_t, 10> alt = {151, 152, 153, 155, 157,
-                                                         159, 160, 161, 162, 163};
+    static constexpr std::array<Key, 10> keys = {
+        Key::home, Key::up,   Key::page_up,   Key::left,   Key::right,
+        Key::end,  Key::down, Key::page_down, Key::insert, Key::del};
+    static constexpr std::array<std::uint8_t, 4> flags = {0, shifted, shift::ctrl, shift::alt};
     const auto i = std::uniform_int_distribution<std::size_t>(0, 9)(rng);
-    switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
-        case 0:
-            return {0, plain[i], shift::extended, true};
-        case 1:
-            return {0, plain[i], static_cast<std::uint8_t>(shift::extended | shifted), true};
-        case 2:
-            return {0, ctrl[i], static_cast<std::uint8_t>(shift::extended | shift::ctrl), true};
-        default:
-            return {0, alt[i], static_cast<std::uint8_t>(shift::extended | shift::alt), true};
-    }
+    const auto modifier = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 3)(rng));
+    return *pc::press(keys[i], flags[modifier]);
 }
 
 /// Alt + a letter, a digit or one of the keys that have an Alt code.
 KeyEvent alt_key(std::mt19937& rng) {
     const int pick = std::uniform_int_distribution<int>(0, 40)(rng);
-    if (pick < 26) return {0, scan::letters[pick], shift::alt};
-    if (pick < 38) return {0, static_cast<std::uint8_t>(120 + pick - 26), shift::alt};
-    static constexpr std::array<KeyEvent, 3> others = {KeyEvent{0, scan::enter, shift::alt},
-                                                       KeyEvent{0, scan::backspace, shift::alt},
-                                                       KeyEvent{0, 165, shift::alt}};
-    return others[static_cast<std::size_t>(pick - 38)];
+    if (pick < 26)
+        return *pc::press(pc::stroke_for(static_cast<std::uint8_t>('a' + pick))->key, shift::alt);
+    // The digit row: 1 to 0, - and =.
+    if (pick < 38)
+        return *pc::press(static_cast<Key>(static_cast<int>(Key::digit_1) + pick - 26), shift::alt);
+    static constexpr std::array<Key, 3> others = {Key::enter, Key::backspace, Key::tab};
+    return *pc::press(others[static_cast<std::size_t>(pick - 38)], shift::alt);
 }
 
 /// The break press and the presses that only look like it.
@@ -104,10 +68,10 @@ KeyEvent break_like(std::mt19937& rng) {
     static constexpr std::array<KeyEvent, 6> keys = {
         key::ctrl_break,
         key::ctrl_break,
-        KeyEvent{0, scan::scroll_lock, static_cast<std::uint8_t>(shift::ctrl | shift::caps_lock)},
-        KeyEvent{0, scan::scroll_lock, static_cast<std::uint8_t>(shift::ctrl | shifted)},
-        KeyEvent{0, scan::scroll_lock, 0},
-        KeyEvent{0, 0, 0},  // a press with neither character nor scan code
+        *pc::press(Key::scroll_lock, shift::ctrl | shift::caps_lock),
+        *pc::press(Key::scroll_lock, shift::ctrl | shifted),
+        KeyEvent{0, scan::scroll_lock, 0},  // Scroll Lock as though it were a key
+        KeyEvent{0, 0, 0},                  // a press with neither character nor scan code
     };
     return keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
 }
@@ -345,17 +309,18 @@ class Monkey {
             if (code == 3 && !options_.allow_ctrl_c) code = 20;
             return control_character(code);
         }
-        if (pick < 57) return {static_cast<std::uint8_t>(roll(rng_, 128, 255)), 0};
+        if (pick < 57) return pc::typed(static_cast<std::uint8_t>(roll(rng_, 128, 255)));
         if (pick < 66) return function_key(roll(rng_, 1, 12), roll(rng_, 0, 3));
         if (pick < 75) return cursor_block_key(rng_);
         if (pick < 79) return alt_key(rng_);
         if (pick < 83) return break_like(rng_);
-        if (pick < 86) return ctrl_letter(20);  // Ctrl+T: the key line
+        if (pick < 86) return control_character(20);  // Ctrl+T: the key line
         if (pick < 89) return key::escape;
         if (pick < 93) return key::backspace;
-        if (pick < 95) return {0, scan::shift_tab, shifted};
-        if (pick < 96) return {0, 148, shift::ctrl};  // Ctrl+Tab
-        if (pick < 97) return {10, 36, shift::ctrl};  // Ctrl+J
+        if (pick < 95) return *pc::press(Key::tab, shifted);
+        if (pick < 96) return *pc::press(Key::tab, shift::ctrl);
+        if (pick < 97) return pc::control(10);  // Ctrl+J
+        // Any scan code at all, as a keyboard of another kind might send.
         if (pick < 98) return {0, static_cast<std::uint8_t>(roll(rng_, 1, 255)), 0};
         return key::function(6);
     }
@@ -385,7 +350,7 @@ class Monkey {
 
     std::vector<KeyEvent> answer(const std::string& text) {
         std::vector<KeyEvent> keys;
-        if (chance(rng_, 0.05)) keys.push_back(ctrl_letter(20));  // the key line
+        if (chance(rng_, 0.05)) keys.push_back(control_character(20));  // the key line
         if (chance(rng_, 0.05)) keys.push_back(key::ctrl_break);
         for (const KeyEvent& k : key::line(text)) keys.push_back(k);
         return keys;
@@ -441,9 +406,9 @@ class Monkey {
             case Screen::menu: {
                 const int p = roll(rng_, 0, 99);
                 if (p < 75) return {key::function(2)};
-                if (p < 80) return {KeyEvent{175, 0}};  // the F2 character typed
+                if (p < 80) return {pc::typed(175)};  // the F2 character typed
                 if (p < 85) return {key::function(1)};
-                if (p < 88) return {ctrl_letter(26)};
+                if (p < 88) return {control_character(26)};
                 if (p < 94) return {key::character(chance(rng_, 0.5) ? 's' : 'S')};
                 if (p < 95) return {key::escape};
                 return {any_key()};

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/terminal/real_clock.hpp"
+#include "host/common/real_clock.hpp"
 
 namespace kav::audio {
 namespace {
@@ -41,7 +41,7 @@ void wait_for_samples(const std::filesystem::path& path, std::size_t count) {
 
 TEST(AudioOutput, WithoutADeviceTheGameRunsSilentlyAndSaysSoInOneLine) {
     ::setenv("SDL_AUDIODRIVER", "kav-no-such-driver", 1);
-    RealClock clock;
+    host::RealClock clock;
     AudioOutput audio(clock);
     EXPECT_TRUE(audio.silent());
     EXPECT_FALSE(audio.problem().empty());
@@ -57,14 +57,14 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
                       ("kav_audio_output_test_" + std::to_string(::getpid()) + ".raw");
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    RealClock clock;
+    host::RealClock clock;
     {
         AudioOutput audio(clock);
         ASSERT_FALSE(audio.silent()) << audio.problem();
         EXPECT_TRUE(audio.problem().empty());
         EXPECT_LE(audio.frames(), 1024);
         audio.speaker(clock.now(), 1000);
-        wait_for_samples(path, device_rate / 2);
+        wait_for_samples(path, host::device_rate / 2);
         audio.stop();
         const std::size_t at_stop = std::filesystem::file_size(path) / sizeof(float);
         wait_for_samples(path, at_stop + 4 * 1024);
@@ -73,9 +73,9 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
         // A 1000 Hz tone before the stop ...
         std::size_t first = 0;
         while (first < at_stop && std::fabs(samples[first]) < 1e-3f) ++first;
-        ASSERT_LT(first + device_rate / 10, at_stop);
+        ASSERT_LT(first + host::device_rate / 10, at_stop);
         int crossings = 0;
-        for (std::size_t i = first + 1; i <= first + device_rate / 10; ++i)
+        for (std::size_t i = first + 1; i <= first + host::device_rate / 10; ++i)
             crossings += samples[i - 1] < 0 && samples[i] >= 0;
         EXPECT_NEAR(crossings, 100, 1);
         // ... and nothing once the buffers in hand at the stop are out: the

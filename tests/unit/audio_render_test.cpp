@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/audio/speaker_renderer.hpp"
 #include "host/audio/wav.hpp"
+#include "host/common/speaker_renderer.hpp"
 #include "host/headless/recording_output.hpp"
 #include "host/headless/virtual_clock.hpp"
 
-namespace kav::audio {
+namespace kav::host {
+
+using audio::read_wav;
+using audio::write_wav;
+
 namespace {
 
 constexpr double rate = device_rate;
@@ -181,4 +185,4 @@ TEST(AudioRender, ChangesRampWithoutClicksAndKeepThePhase) {
 }
 
 }  // namespace
-}  // namespace kav::audio
+}  // namespace kav::host

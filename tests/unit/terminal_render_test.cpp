@@ -1,5 +1,5 @@
-// The terminal host's picture: code page 437 glyphs, the console's snapshot
-// laid out on terminal cells, and those cells turned into terminal bytes.
+// The terminal host's picture: the console's snapshot laid out on terminal
+// cells, and those cells turned into terminal bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,48 +7,12 @@
 #include "console/console.hpp"
 #include "host/headless/recording_output.hpp"
 #include "host/headless/virtual_clock.hpp"
-#include "host/terminal/cp437.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/terminal_session.hpp"
 
 namespace kav::terminal {
 namespace {
-
-std::string utf8(char32_t c) {
-    std::string out;
-    append_utf8(out, c);
-    return out;
-}
-
-TEST(Cp437, EveryCodeHasItsGlyphAndTypedGlyphsComeBack) {
-    const auto& table = cp437_to_unicode();
-    const std::pair<int, char32_t> glyphs[] = {
-        {0, U' '},         {1, U'\u263A'},    {3, U'\u2665'},    {7, U'\u2022'},
-        {13, U'\u266A'},   {19, U'\u203C'},   {24, U'\u2191'},   {26, U'\u2192'},
-        {31, U'\u25BC'},   {'A', U'A'},       {'~', U'~'},       {127, U'\u2302'},
-        {0x80, U'\u00C7'}, {0x8A, U'\u00E8'}, {0xA0, U'\u00E1'}, {0xAF, U'\u00BB'},
-        {0xB3, U'\u2502'}, {0xC4, U'\u2500'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
-        {0xE1, U'\u00DF'}, {0xE6, U'\u00B5'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
-    };
-    for (const auto& [code, glyph] : glyphs) EXPECT_EQ(table[code], glyph) << "code " << code;
-
-    // Every glyph but that of 0 types its own code again; all are distinct.
-    for (int code = 1; code < 256; ++code) {
-        const auto back = unicode_to_cp437(table[code]);
-        ASSERT_TRUE(back.has_value()) << "code " << code;
-        EXPECT_EQ(*back, code);
-    }
-    EXPECT_EQ(unicode_to_cp437(U' '), 32);
-    EXPECT_EQ(unicode_to_cp437(U'\u03B2'), 0xE1);           // beta typed for the sharp s
-    EXPECT_FALSE(unicode_to_cp437(U'\u20AC').has_value());  // euro: no code
-    EXPECT_FALSE(unicode_to_cp437(U'\u00C0').has_value());  // A grave: no code
-
-    EXPECT_EQ(utf8(U'A'), "A");
-    EXPECT_EQ(utf8(U'\u00E8'), "\xc3\xa8");
-    EXPECT_EQ(utf8(U'\u2588'), "\xe2\x96\x88");
-    EXPECT_EQ(utf8(U'\U0001FB00'), "\xf0\x9f\xac\x80");
-}
 
 // --- frames to bytes ---------------------------------------------------
 

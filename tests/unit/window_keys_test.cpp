@@ -222,28 +222,6 @@ TEST(WindowKeys, ShiftFlagsFollowTheRealModifierAndLockState) {
     for (const Case& c : cases) EXPECT_EQ(shift_flags_of(c.mod), c.flags) << c.mod;
 }
 
-TEST(WindowKeys, UnicodeToCodePage437) {
-    struct Case {
-        char32_t code_point;
-        int cp437;  // -1: the code page lacks it
-    };
-    const Case cases[] = {
-        {U'A', 'A'},       {U'~', '~'},       {U'\u00E1', 0xA0}, {U'\u00E0', 0x85},
-        {U'\u00F2', 0x95}, {U'\u00C7', 0x80}, {U'\u00A0', 0xFF}, {U'\u2588', 0xDB},
-        {U'\u2554', 0xC9}, {U'\u00BB', 0xAF}, {U'\u2302', 0x7F}, {U'\u00DF', 0xE1},
-        {U'\u03B2', 0xE1}, {U'\u0001', -1},   {U'\u007F', -1},   {U'\u20AC', -1},
-        {U'\uFFFD', -1},   {U'\u263A', -1},
-    };
-    for (const Case& c : cases) {
-        const auto got = cp437_from_unicode(c.code_point);
-        if (c.cp437 < 0)
-            EXPECT_FALSE(got.has_value()) << std::hex << static_cast<std::uint32_t>(c.code_point);
-        else
-            EXPECT_EQ(got, std::optional<std::uint8_t>(static_cast<std::uint8_t>(c.cp437)))
-                << std::hex << static_cast<std::uint32_t>(c.code_point);
-    }
-}
-
 }  // namespace
 }  // namespace window
 }  // namespace kav

@@ -6,29 +6,13 @@
 
 #include "console/glyphs.hpp"
 #include "console/snapshot.hpp"
+#include "host/common/blink.hpp"
+#include "host/common/palette.hpp"
 
-namespace kav::window {
+namespace kav::host {
 
-/// A colour as 0x00RRGGBB.
-using Rgb = std::uint32_t;
-
-/// The 16 PC colours with their standard red, green and blue values.
-inline constexpr std::array<Rgb, 16> pc_colours{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-/// Which half of their blink cycle the blinking parts of the screen are in.
-struct BlinkPhase {
-    bool text_on = true;    // blinking characters show their foreground
-    bool cursor_on = true;  // the line-input cursor is drawn
-};
-
-/// Blink timing: characters blink at about 1.9 Hz (on and off for 16 frames
-/// of a 60 Hz picture each), the cursor twice as fast.
-inline constexpr std::int64_t text_blink_half_period_us = 266'667;
-inline constexpr std::int64_t cursor_blink_half_period_us = 133'333;
-BlinkPhase blink_phase_at(std::int64_t microseconds);
+// The picture of the console as a PC monitor shows it, in pixels: pure, for
+// any host that draws pixels (the window, a browser canvas).
 
 /// The screen as the monitor shows it, before scaling: 640 x 200 pixels for
 /// 80 text columns, 320 x 200 for 40 columns and for the graphics screen.
@@ -53,9 +37,6 @@ Picture render_picture(const Snapshot& snapshot, BlinkPhase phase);
 /// cursor is shown.
 BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>& glyphs);
 
-/// The first time after `microseconds` at which a part in `parts` changes.
-std::int64_t next_blink_change(std::int64_t microseconds, BlinkPhase parts);
-
 /// Where the picture goes in a window, in window pixels.
 struct Rect {
     int x = 0;
@@ -78,4 +59,4 @@ inline constexpr int frame_unit_height = picture_unit_height * 9 / 8;
 /// small for that, the largest 4:3 rectangle that fits inside the frame.
 Rect picture_rect(int window_w, int window_h);
 
-}  // namespace kav::window
+}  // namespace kav::host

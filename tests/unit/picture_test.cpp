@@ -1,12 +1,12 @@
-// The window's picture: a console snapshot turned into pixels, checked pixel
+// The picture of the pixel hosts: a console snapshot turned into pixels, checked pixel
 // by pixel, and the picture's place in windows of several sizes.
+#include "host/common/picture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "host/sdl/picture.hpp"
-
-namespace kav::window {
+namespace kav::host {
 
 void PrintTo(const Rect& rect, std::ostream* out) {
     *out << "{" << rect.x << ", " << rect.y << ", " << rect.w << ", " << rect.h << "}";
@@ -115,10 +115,9 @@ TEST(WindowPicture, BlinkPhasesRunAtAboutTwoHertzAndTheCursorTwiceAsFast) {
     EXPECT_NEAR(cursor_changes, 120, 1);
 
     // The host sleeps until the next change of what is blinking.
-    EXPECT_EQ(next_blink_change(0, {true, false}), text_blink_half_period_us);
-    EXPECT_EQ(next_blink_change(0, {true, true}), cursor_blink_half_period_us);
-    EXPECT_EQ(next_blink_change(text_blink_half_period_us, {true, false}),
-              2 * text_blink_half_period_us);
+    EXPECT_EQ(next_blink_change(0, {true, false}), text_blink_half_period);
+    EXPECT_EQ(next_blink_change(0, {true, true}), cursor_blink_half_period);
+    EXPECT_EQ(next_blink_change(text_blink_half_period, {true, false}), 2 * text_blink_half_period);
     EXPECT_EQ(next_blink_change(0, {false, false}), INT64_MAX);
 }
 
@@ -243,4 +242,4 @@ TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
 }
 
 }  // namespace
-}  // namespace kav::window
+}  // namespace kav::host

@@ -1,17 +1,13 @@
-#include "host/sdl/picture.hpp"
+#include "host/common/picture.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace kav::window {
+namespace kav::host {
 
 namespace {
 
 constexpr int glyph_size = 8;
-
-Rgb colour(int pc_colour) {
-    return pc_colours[static_cast<std::size_t>(pc_colour & 0x0F)];
-}
 
 /// Glyph rows the cursor covers: the bottom line in overwrite mode, the
 /// lower half of the cell in insert mode.
@@ -26,9 +22,9 @@ void draw_text(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyp
         for (int column = 0; column < columns; ++column) {
             const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
             const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
-            const Rgb background = colour((cell.attribute >> 4) & 0x07);
-            const bool hidden = (cell.attribute & 0x80) != 0 && !phase.text_on;
-            const Rgb foreground = hidden ? background : colour(cell.attribute & 0x0F);
+            const Rgb background = pc_colour(cell.background());
+            const bool hidden = cell.blinks() && !phase.text_on;
+            const Rgb foreground = hidden ? background : pc_colour(cell.foreground());
             const Glyph& glyph = glyphs[cell.character];
             for (int y = 0; y < glyph_size; ++y) {
                 Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
@@ -42,7 +38,7 @@ void draw_text(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyp
 
 void draw_graphics(const Snapshot& snapshot, Picture& out) {
     std::array<Rgb, 4> shown{};
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = colour(snapshot.palette[i]);
+    for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = pc_colour(snapshot.palette[i]);
     const std::size_t count = std::min(snapshot.pixels.size(), out.pixels.size());
     for (std::size_t i = 0; i < count; ++i) out.pixels[i] = shown[snapshot.pixels[i] & 0x03];
     std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(count), out.pixels.end(), shown[0]);
@@ -52,11 +48,11 @@ void draw_cursor(const Snapshot& snapshot, Picture& out) {
     const int columns = out.width / glyph_size;
     const int row = std::clamp(snapshot.cursor_row, 1, screen_rows) - 1;
     const int column = std::clamp(snapshot.cursor_column, 1, columns) - 1;
-    Rgb ink = colour(snapshot.palette[3]);
+    Rgb ink = pc_colour(snapshot.palette[3]);
     if (!snapshot.graphics) {
         const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
         const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
-        ink = colour(cell.attribute & 0x0F);
+        ink = pc_colour(cell.foreground());
     }
     for (int y = cursor_top_row(snapshot.insert_mode); y < glyph_size; ++y) {
         Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
@@ -67,18 +63,13 @@ void draw_cursor(const Snapshot& snapshot, Picture& out) {
 
 }  // namespace
 
-BlinkPhase blink_phase_at(std::int64_t microseconds) {
-    return {(microseconds / text_blink_half_period_us) % 2 == 0,
-            (microseconds / cursor_blink_half_period_us) % 2 == 0};
-}
-
 void render_picture(const Snapshot& snapshot, BlinkPhase phase,
                     const std::array<Glyph, 256>& glyphs, Picture& out) {
     const bool wide = !snapshot.graphics && snapshot.width == 80;
     out.width = wide ? 640 : graphics_width;
     out.height = graphics_height;
     out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
-    out.border = colour(snapshot.border);
+    out.border = pc_colour(snapshot.border);
     if (snapshot.graphics)
         draw_graphics(snapshot, out);
     else
@@ -96,8 +87,7 @@ BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>
     BlinkPhase parts{false, snapshot.cursor_visible};
     if (snapshot.graphics) return parts;
     for (const Cell& cell : snapshot.cells) {
-        if ((cell.attribute & 0x80) == 0) continue;
-        if ((cell.attribute & 0x0F) == ((cell.attribute >> 4) & 0x07)) continue;
+        if (!cell.blinks() || cell.foreground() == cell.background()) continue;
         const Glyph& glyph = glyphs[cell.character];
         if (std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; })) {
             parts.text_on = true;
@@ -105,14 +95,6 @@ BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>
         }
     }
     return parts;
-}
-
-std::int64_t next_blink_change(std::int64_t microseconds, BlinkPhase parts) {
-    const auto next = [&](std::int64_t half) { return (microseconds / half + 1) * half; };
-    std::int64_t at = INT64_MAX;
-    if (parts.text_on) at = std::min(at, next(text_blink_half_period_us));
-    if (parts.cursor_on) at = std::min(at, next(cursor_blink_half_period_us));
-    return at;
 }
 
 Rect picture_rect(int window_w, int window_h) {
@@ -134,4 +116,4 @@ Rect picture_rect(int window_w, int window_h) {
     return {(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 
-}  // namespace kav::window
+}  // namespace kav::host

@@ -1,10 +1,10 @@
-#include "host/terminal/cp437.hpp"
+#include "host/common/cp437.hpp"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-namespace kav::terminal {
+namespace kav::host {
 
 namespace {
 
@@ -86,6 +86,12 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
     return it->second;
 }
 
+std::optional<std::uint8_t> typed_cp437(char32_t character) {
+    const auto code = unicode_to_cp437(character);
+    if (!code || *code < 32) return std::nullopt;
+    return code;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -104,4 +110,36 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace kav::terminal
+std::string cp437_to_utf8(std::string_view text) {
+    std::string out;
+    for (const char c : text) append_utf8(out, cp437_to_unicode()[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+Utf8Char decode_utf8(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) return {1, lead};
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return {1, std::nullopt};  // not a lead byte
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) return {0, std::nullopt};
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c & 0xC0) != 0x80) return {1, std::nullopt};
+        value = (value << 6) | (c & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return {length, std::nullopt};
+    return {length, value};
+}
+
+}  // namespace kav::host

@@ -1,10 +1,10 @@
-#include "host/audio/speaker_renderer.hpp"
+#include "host/common/speaker_renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace kav::audio {
+namespace kav::host {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::vector<float> render_timeline(std::span<const SpeakerChange> changes, Micro
     return samples;
 }
 
-}  // namespace kav::audio
+}  // namespace kav::host

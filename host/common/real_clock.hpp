@@ -6,7 +6,7 @@
 
 #include "console/clock.hpp"
 
-namespace kav {
+namespace kav::host {
 
 /// The clock of a real run: the local time of day when the program started,
 /// carried on by the steady clock, so that it never jumps when the system
@@ -36,4 +36,4 @@ class RealClock : public Clock {
 /// Microseconds since the last local midnight, from the system clock.
 Micros local_time_of_day();
 
-}  // namespace kav
+}  // namespace kav::host

@@ -8,8 +8,9 @@
 #include "console/clock.hpp"
 #include "console/sound.hpp"
 
-namespace kav::audio {
+namespace kav::host {
 
+/// The sample rate hosts play the speaker at.
 inline constexpr int device_rate = 48'000;
 
 /// A change of the speaker (or a ring of the bell) at a sample position of the
@@ -101,4 +102,4 @@ class SpeakerRenderer {
 std::vector<float> render_timeline(std::span<const SpeakerChange> changes, Micros from,
                                    std::size_t count, int rate = device_rate);
 
-}  // namespace kav::audio
+}  // namespace kav::host

@@ -1,8 +1,8 @@
-#include "host/terminal/real_clock.hpp"
+#include "host/common/real_clock.hpp"
 
 #include <ctime>
 
-namespace kav {
+namespace kav::host {
 
 Micros local_time_of_day() {
     const auto now = std::chrono::system_clock::now();
@@ -39,4 +39,4 @@ void RealClock::wake() {
     woken_cv_.notify_all();
 }
 
-}  // namespace kav
+}  // namespace kav::host
