@@ -1,5 +1,6 @@
 // kavalorium: the game in a window of its own when a display is there, and in
 // the terminal it was started in otherwise.
+#include "game/flow.hpp"
 #include "host/terminal/terminal_host.hpp"
 
 #ifdef KAV_HAVE_WINDOW
@@ -8,9 +9,7 @@
 
 int main() {
 #ifdef KAV_HAVE_WINDOW
-    bool unavailable = false;
-    const int status = kav::run_in_window(unavailable);
-    if (!unavailable) return status;
+    if (const auto status = kav::run_in_window(kav::run_game)) return *status;
 #endif
-    return kav::run_in_terminal();
+    return kav::run_in_terminal(kav::run_game);
 }

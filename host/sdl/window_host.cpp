@@ -16,7 +16,6 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "game/flow.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/game_thread.hpp"
 #include "host/common/picture.hpp"
@@ -191,14 +190,241 @@ class Screen {
     host::Picture picture_;
 };
 
+/// SDL's video, the window, its renderer and the event that wakes the main
+/// thread, made in that order. `problem` says what failed, if anything; the
+/// parts are given back in the opposite order.
+class Display {
+  public:
+    Display() {
+        if (!video_.ok()) {
+            problem_ = SDL_GetError();
+            return;
+        }
+        int width = 0;
+        int height = 0;
+        initial_window_size(width, height);
+        window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+        if (!window_) {
+            problem_ = SDL_GetError();
+            return;
+        }
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        if (!renderer_)
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer_) {
+            problem_ = SDL_GetError();
+            return;
+        }
+        wake_event_ = SDL_RegisterEvents(1);
+        if (wake_event_ == static_cast<Uint32>(-1)) {
+            problem_ = "no user events";
+            return;
+        }
+        SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    }
+
+    /// Why there is no window; empty when there is one.
+    const std::string& problem() const { return problem_; }
+    SDL_Window* window() const { return window_.get(); }
+    SDL_Renderer* renderer() const { return renderer_.get(); }
+    Uint32 wake_event() const { return wake_event_; }
+
+    /// Closes the window (the video subsystem goes with the object).
+    void close() {
+        renderer_.reset();
+        window_.reset();
+    }
+
+  private:
+    VideoSubsystem video_;
+    WindowPtr window_;
+    RendererPtr renderer_;
+    Uint32 wake_event_ = static_cast<Uint32>(-1);
+    std::string problem_;
+};
+
+/// The window while the game plays, on the main thread: SDL's events and
+/// keys in, pictures out, until the game has ended.
+class WindowLoop {
+  public:
+    WindowLoop(const Display& display, Console& console, WindowOutput& output)
+        : display_(display),
+          console_(console),
+          output_(output),
+          screen_(display.window(), display.renderer()),
+          frame_(frame_interval(display.window())),
+          shown_(console.snapshot()) {}
+
+    /// Runs until `game` has ended.
+    void run(const host::GameThread& game) {
+        while (!game.ended_yet()) {
+            give_up_if_stuck();
+            handle_events();
+            if (game.ended_yet()) break;
+            take_new_picture();
+            draw_when_due();
+        }
+    }
+
+  private:
+    // --- events ---------------------------------------------------------
+
+    /// Sleeps until an event, the next blink change or the next frame, then
+    /// handles every event that is there.
+    void handle_events() {
+        const auto now = Steady::now();
+        const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wake_time(now) - now);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event,
+                                 static_cast<int>(std::max<std::int64_t>(wait_ms.count(), 0))))
+            handle(event);
+        while (SDL_PollEvent(&event)) handle(event);
+        // SDL queues the reports of one key together: a key still waiting
+        // for its text has none.
+        press(keys_.flush());
+    }
+
+    void handle(const SDL_Event& event) {
+        if (event.type == display_.wake_event()) {
+            output_.woken();
+            return;
+        }
+        switch (event.type) {
+            case SDL_QUIT:
+                ask_to_stop();
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    ask_to_stop();
+                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    dirty_ = true;
+                }
+                break;
+            case SDL_KEYDOWN:
+                key_down(event.key);
+                break;
+            case SDL_TEXTINPUT:
+                press(keys_.text_input(event.text.text));
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                dirty_ = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                screen_.forget_texture();
+                dirty_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // --- keys -----------------------------------------------------------
+
+    void key_down(const SDL_KeyboardEvent& key) {
+        if (!window::is_full_screen_key(key.keysym)) {
+            press(keys_.key_down(key.keysym));
+            return;
+        }
+        if (key.repeat == 0) toggle_full_screen();
+        keys_.key_down(key.keysym);  // swallows the key's text, if any
+    }
+
+    void press(const std::vector<KeyEvent>& keys) {
+        for (const KeyEvent& key : keys) console_.press_key(key);
+    }
+
+    void toggle_full_screen() {
+        full_screen_ = !full_screen_;
+        SDL_SetWindowFullscreen(display_.window(),
+                                full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+        dirty_ = true;
+    }
+
+    // --- drawing --------------------------------------------------------
+
+    Micros since_start(Steady::time_point at) const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(at - started_).count();
+    }
+
+    /// When the loop must look again without an event: the next frame when
+    /// one is due, the next change of what blinks, at most half a second.
+    Steady::time_point wake_time(Steady::time_point now) const {
+        auto wake_at = now + std::chrono::milliseconds(500);
+        if (dirty_) wake_at = std::min(wake_at, next_frame_);
+        const host::BlinkPhase blinking = host::blinking_parts(shown_, glyph_table());
+        if (blinking.text_on || blinking.cursor_on)
+            wake_at =
+                std::min(wake_at, started_ + std::chrono::microseconds(host::next_blink_change(
+                                                 since_start(now), blinking)));
+        return wake_at;
+    }
+
+    void take_new_picture() {
+        if (!output_.take_screen_changed()) return;
+        Snapshot latest = console_.snapshot();
+        if (latest.generation == shown_.generation) return;
+        shown_ = std::move(latest);
+        dirty_ = true;
+    }
+
+    void draw_when_due() {
+        const auto now = Steady::now();
+        const host::BlinkPhase phase = host::blink_phase_at(since_start(now));
+        const host::BlinkPhase parts = host::blinking_parts(shown_, glyph_table());
+        if ((parts.text_on && phase.text_on != phase_drawn_.text_on) ||
+            (parts.cursor_on && phase.cursor_on != phase_drawn_.cursor_on))
+            dirty_ = true;
+        if (!dirty_ || now < next_frame_) return;
+        screen_.draw(shown_, phase);
+        phase_drawn_ = phase;
+        dirty_ = false;
+        // At most one picture per refresh: a renderer that waits for the
+        // refresh itself is not held back, one that does not is paced.
+        next_frame_ = now + frame_ * 9 / 10;
+    }
+
+    // --- ending ---------------------------------------------------------
+
+    /// Closing the window ends the program as Esc in the menu does.
+    void ask_to_stop() {
+        if (!stop_asked_) stop_asked_ = Steady::now();
+        console_.request_stop();
+    }
+
+    /// A game that does not stop within the grace after the window closed
+    /// is left behind: the program ends without it.
+    void give_up_if_stuck() const {
+        if (!stop_asked_ || Steady::now() - *stop_asked_ <= stop_grace) return;
+        std::fprintf(stderr, "kavalorium: the game did not stop; ending it.\n");
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
+
+    const Display& display_;
+    Console& console_;
+    WindowOutput& output_;
+    Screen screen_;
+    window::KeyMapper keys_;
+    const Steady::time_point started_ = Steady::now();
+    const std::chrono::microseconds frame_;
+    Steady::time_point next_frame_ = Steady::now();
+    std::optional<Steady::time_point> stop_asked_;
+    Snapshot shown_;
+    host::BlinkPhase phase_drawn_{};
+    bool dirty_ = true;
+    bool full_screen_ = false;
+};
+
 }  // namespace
 
-int run_in_window(bool& unavailable) {
-    unavailable = false;
+std::optional<int> run_in_window(const host::Game& game) {
     if (!display_available()) {
-        unavailable = true;
         say_unavailable("no display");
-        return 0;
+        return std::nullopt;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A game that mostly waits for its players lets the desktop's screen
@@ -206,164 +432,28 @@ int run_in_window(bool& unavailable) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (const std::string drivers = video_drivers(); !drivers.empty())
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    VideoSubsystem video;
-    if (!video.ok()) {
-        unavailable = true;
-        say_unavailable(SDL_GetError());
-        return 0;
+    Display display;
+    if (!display.problem().empty()) {
+        say_unavailable(display.problem());
+        return std::nullopt;
     }
-    int width = 0;
-    int height = 0;
-    initial_window_size(width, height);
-    WindowPtr window(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
-    if (!window) {
-        unavailable = true;
-        say_unavailable(SDL_GetError());
-        return 0;
-    }
-    RendererPtr renderer(
-        SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer) {
-        unavailable = true;
-        say_unavailable(SDL_GetError());
-        return 0;
-    }
-    const Uint32 wake_event = SDL_RegisterEvents(1);
-    if (wake_event == static_cast<Uint32>(-1)) {
-        unavailable = true;
-        say_unavailable("no user events");
-        return 0;
-    }
-    SDL_SetWindowMinimumSize(window.get(), 320, 240);
 
     host::RealClock clock;
     audio::AudioOutput sound(clock);
     if (sound.silent() && !sound.problem().empty())
         std::fprintf(stderr, "%s\n", sound.problem().c_str());
-    WindowOutput output(wake_event, sound);
+    WindowOutput output(display.wake_event(), sound);
     Console console(clock, output);
 
-    SDL_ShowWindow(window.get());
+    SDL_ShowWindow(display.window());
     SDL_StartTextInput();
+    host::GameThread thread(game, console, [&output] { output.wake(); });
+    WindowLoop(display, console, output).run(thread);
 
-    host::GameThread game([](Console& c) { run_game(c); }, console, [&output] { output.wake(); });
-
-    Screen screen(window.get(), renderer.get());
-    window::KeyMapper keys;
-    const auto started = Steady::now();
-    const auto frame = frame_interval(window.get());
-    auto next_frame = Steady::now();
-    std::optional<Steady::time_point> stop_asked;
-    Snapshot shown = console.snapshot();
-    host::BlinkPhase phase_drawn{};
-    bool dirty = true;
-    bool full_screen = false;
-
-    const auto handle = [&](const SDL_Event& event) {
-        if (event.type == wake_event) {
-            output.woken();
-            return;
-        }
-        switch (event.type) {
-            case SDL_QUIT:
-                if (!stop_asked) stop_asked = Steady::now();
-                console.request_stop();
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    if (!stop_asked) stop_asked = Steady::now();
-                    console.request_stop();
-                } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    dirty = true;
-                }
-                break;
-            case SDL_KEYDOWN:
-                if (window::is_full_screen_key(event.key.keysym)) {
-                    if (event.key.repeat == 0) {
-                        full_screen = !full_screen;
-                        SDL_SetWindowFullscreen(window.get(),
-                                                full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                        SDL_ShowCursor(full_screen ? SDL_DISABLE : SDL_ENABLE);
-                        dirty = true;
-                    }
-                    keys.key_down(event.key.keysym);  // swallows the key's text, if any
-                    break;
-                }
-                for (const KeyEvent& key : keys.key_down(event.key.keysym)) console.press_key(key);
-                break;
-            case SDL_TEXTINPUT:
-                for (const KeyEvent& key : keys.text_input(event.text.text)) console.press_key(key);
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-                dirty = true;
-                break;
-            case SDL_RENDER_DEVICE_RESET:
-                screen.forget_texture();
-                dirty = true;
-                break;
-            default:
-                break;
-        }
-    };
-
-    while (!game.ended_yet()) {
-        const auto now = Steady::now();
-        if (stop_asked && now - *stop_asked > stop_grace) {
-            std::fprintf(stderr, "kavalorium: the game did not stop; ending it.\n");
-            std::fflush(stderr);
-            std::_Exit(0);
-        }
-
-        // Sleep until an event, the next blink change or the next frame.
-        auto wake_at = now + std::chrono::milliseconds(500);
-        if (dirty) wake_at = std::min(wake_at, next_frame);
-        const host::BlinkPhase blinking = host::blinking_parts(shown, glyph_table());
-        if (blinking.text_on || blinking.cursor_on) {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - started).count();
-            wake_at = std::min(wake_at, started + std::chrono::microseconds(
-                                                      host::next_blink_change(elapsed, blinking)));
-        }
-        const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wake_at - now).count();
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(wait_ms, 0))))
-            handle(event);
-        while (SDL_PollEvent(&event)) handle(event);
-        for (const KeyEvent& key : keys.flush()) console.press_key(key);
-        if (game.ended_yet()) break;
-
-        if (output.take_screen_changed()) {
-            Snapshot latest = console.snapshot();
-            if (latest.generation != shown.generation) {
-                shown = std::move(latest);
-                dirty = true;
-            }
-        }
-        const auto drawn_at = Steady::now();
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(drawn_at - started).count();
-        const host::BlinkPhase phase = host::blink_phase_at(elapsed);
-        const host::BlinkPhase parts = host::blinking_parts(shown, glyph_table());
-        if ((parts.text_on && phase.text_on != phase_drawn.text_on) ||
-            (parts.cursor_on && phase.cursor_on != phase_drawn.cursor_on))
-            dirty = true;
-        if (dirty && drawn_at >= next_frame) {
-            screen.draw(shown, phase);
-            phase_drawn = phase;
-            dirty = false;
-            // At most one picture per refresh: a renderer that waits for the
-            // refresh itself is not held back, one that does not is paced.
-            next_frame = drawn_at + frame * 9 / 10;
-        }
-    }
-    const host::GameEnd end = game.join();
+    const host::GameEnd end = thread.join();
     sound.stop();
     SDL_StopTextInput();
-    renderer.reset();
-    window.reset();
+    display.close();
     return host::report(end);
 }
 

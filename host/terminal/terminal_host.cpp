@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "game/flow.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/blink.hpp"
 #include "host/common/game_thread.hpp"
@@ -140,7 +139,7 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
 
 }  // namespace
 
-int run_in_terminal() {
+int run_in_terminal(const host::Game& game) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::fputs("kavalorium: standard input and output must be a terminal\n", stderr);
         return 1;
@@ -172,7 +171,7 @@ int run_in_terminal() {
         return 1;
     }
 
-    host::GameThread game([](Console& c) { run_game(c); }, console, [&events] { events.notify(); });
+    host::GameThread thread(game, console, [&events] { events.notify(); });
     std::thread input([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
     block.release();
 
@@ -185,7 +184,7 @@ int run_in_terminal() {
     Micros last_frame = clock.now() - frame_interval;
     bool terminal_gone = false;
 
-    while (!game.ended_yet()) {
+    while (!thread.ended_yet()) {
         Micros now = clock.now();
         Micros wake_at = -1;
         if (pending) wake_at = std::max(now, last_frame + frame_interval);
@@ -208,7 +207,7 @@ int run_in_terminal() {
             encoder.invalidate();
             redraw_whole = true;
         }
-        if (game.ended_yet()) break;
+        if (thread.ended_yet()) break;
         if (redraw_whole) std::tie(width, height) = session.size();
         if (output.take_changed() || redraw_whole) pending = true;
 
@@ -239,7 +238,7 @@ int run_in_terminal() {
     sound.stop();
     input_stop.notify();
     input.join();
-    const host::GameEnd end = game.join();
+    const host::GameEnd end = thread.join();
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
     session.end(end.last_words() ? end.message + "\n" : std::string());

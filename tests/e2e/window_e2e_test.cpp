@@ -518,11 +518,11 @@ TEST(WindowHost, WithoutADisplayItGivesWayAtOnceWithOneLine) {
         else
             unsetenv("DISPLAY");
         testing::internal::CaptureStderr();
-        bool unavailable = false;
-        const int status = run_in_window(unavailable);
+        bool played = false;
+        const std::optional<int> status = run_in_window([&played](Console&) { played = true; });
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(unavailable);
-        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(status.has_value());  // no window: the caller plays in the terminal
+        EXPECT_FALSE(played);
         EXPECT_EQ(said.find("kavalorium: no window"), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
