@@ -1,6 +1,6 @@
 #include "console/random.hpp"
 
-#include <bit>
+#include <cstring>
 
 namespace kav {
 
@@ -10,7 +10,11 @@ float RandomGenerator::next() {
 }
 
 void RandomGenerator::reseed(double seed) {
-    const auto bits = std::bit_cast<std::uint64_t>(seed);
+    // The bits of the double, copied (libc++ 13, which the browser build
+    // uses, has no std::bit_cast).
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof seed);
+    std::memcpy(&bits, &seed, sizeof bits);
     const auto low_word = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);
     const auto high_word = static_cast<std::uint32_t>((bits >> 48) & 0xFFFF);
     state_ = (state_ & 0xFF) | ((low_word ^ high_word) << 8);

@@ -28,8 +28,8 @@ kav_install_packages() {
 kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
 # What the tests need beyond the build: the terminal emulator library, a
 # private X server with its key sender, and the X client library they read
-# the window with.
-kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev)
+# the window with; the browser the web page is tested in.
+kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium)
 # The second compiler the tests are built with (the clang preset), with its
 # sanitizer runtime, and the formatter the sources are checked with.
 kav_clang_packages=(clang-14 libclang-rt-14-dev)
@@ -45,4 +45,28 @@ kav_build() {
     fi
     cmake --preset "$preset" "${options[@]}" >/dev/null || return 1
     cmake --build --preset "$preset" -j "$(nproc)" || return 1
+}
+
+# The browser build: Debian's emscripten (with its clang, binaryen and node
+# modules) and Python for the quick-try server.
+kav_web_packages=(emscripten cmake make python3)
+
+# Builds the web page into build/web/site (index.html, kavalorium.js,
+# kavalorium.wasm); quick when nothing changed.
+kav_build_web() {
+    local options=()
+    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
+        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+    fi
+    emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null || return 1
+    cmake --build build/web -j "$(nproc)" || return 1
+}
+
+# The npm tools of the tests (package.json, package-lock.json) in
+# node_modules/, installed again only when the lock file changed.
+kav_npm_tools() {
+    if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+        echo "Installing the npm tools of the tests" >&2
+        npm ci --no-audit --no-fund --loglevel=error >&2 || return 1
+    fi
 }

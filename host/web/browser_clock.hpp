@@ -1,0 +1,30 @@
+#pragma once
+
+#include "console/clock.hpp"
+
+namespace kav::web {
+
+/// The clock of the page: the local time of day when the page started the
+/// game, carried on by the browser's monotonic clock (`performance.now`).
+///
+/// The game runs on the page's only thread, so a wait cannot block it: a
+/// sleep unwinds the game's stack (Asyncify), hands the page back to the
+/// browser and resumes from a timer, or earlier when a key press or the audio
+/// calls `wake`. Idle, the page costs the browser one timer per wait.
+class BrowserClock final : public Clock {
+  public:
+    BrowserClock();
+
+    Micros now() override;
+    void sleep_until(Micros deadline) override;
+    void wake() override;
+
+    /// The browser's monotonic time, in milliseconds, of clock time `at`.
+    double page_time_ms(Micros at) const;
+
+  private:
+    Micros start_;  // the time of day at page time `page_start_ms_`
+    double page_start_ms_;
+};
+
+}  // namespace kav::web

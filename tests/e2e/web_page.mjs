@@ -1,0 +1,73 @@
+// The built web page in Debian's headless Chromium, for the end-to-end test
+// and the measurements: the site folder is served from this process on a free
+// port of 127.0.0.1, the browser is started with a new empty profile and
+// talks to this process through a pipe, so it ends with it however it ends.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export function findProgram(name) {
+    for (const dir of (process.env.PATH || '/usr/bin:/bin').split(':')) {
+        const candidate = path.join(dir, name);
+        try {
+            fs.accessSync(candidate, fs.constants.X_OK);
+            return candidate;
+        } catch {
+            // not in this folder
+        }
+    }
+    return null;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+/// A static server for `folder` on 127.0.0.1, on a port the system picks.
+export async function serve(folder) {
+    const server = http.createServer((request, response) => {
+        const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
+        const file = path.join(folder, path.normalize(name));
+        if (!file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+        fs.createReadStream(file).pipe(response);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return server;
+}
+
+/// Opens the page of `folder` in a new headless Chromium, with `helpers` run
+/// in the page before its own scripts. `errors` collects the page's uncaught
+/// errors; `close` ends the browser and the server.
+export async function openPage(folder, helpers, viewport = { width: 800, height: 660 }) {
+    const chromium = findProgram('chromium');
+    if (!chromium) throw new Error('chromium is not installed');
+    const server = await serve(folder);
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-web-'));
+    const args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                  '--disable-component-update', '--disable-sync', '--no-first-run'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    let browser = null;
+    const close = async () => {
+        if (browser) await browser.close().catch(() => {});
+        server.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    };
+    try {
+        browser = await puppeteer.launch({
+            executablePath: chromium, userDataDir: profile, args, pipe: true, defaultViewport: viewport,
+        });
+        const page = await browser.newPage();
+        const errors = [];
+        page.on('pageerror', (error) => errors.push(error.message));
+        if (helpers) await page.evaluateOnNewDocument(helpers);
+        await page.goto(`http://127.0.0.1:${server.address().port}/`);
+        return { page, browser, errors, close };
+    } catch (error) {
+        await close();
+        throw error;
+    }
+}
