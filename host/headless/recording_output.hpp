@@ -5,20 +5,16 @@
 
 #include "console/clock.hpp"
 #include "console/host_output.hpp"
+#include "console/sound.hpp"
 
 namespace kav {
 
-/// A host output that only remembers: the speaker's timeline and the times
-/// the bell rang, on the clock it is given.
+/// The null backend's output: it only remembers the speaker's timeline, the
+/// times the bell rang (on the clock it is given) and how many pictures were
+/// published.
 class RecordingOutput : public HostOutput {
   public:
     explicit RecordingOutput(Clock& clock) : clock_(clock) {}
-
-    struct SpeakerChange {
-        Micros at;
-        std::uint16_t frequency;
-        friend bool operator==(const SpeakerChange&, const SpeakerChange&) = default;
-    };
 
     std::vector<SpeakerChange> speaker_changes;
     std::vector<Micros> bells;

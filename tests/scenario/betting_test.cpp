@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/flow.hpp"
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav {
 namespace {
@@ -105,7 +105,7 @@ TEST(Betting, OnePlayerScreensCellByCell) {
         .after_ms(5, key::character(' '));
     const RunResult result = bet.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(bet.next.routine, &start_race);
     EXPECT_EQ(bet.state.chosen_horse[1], 3);
     EXPECT_EQ(bet.state.chosen_horse_name[1], "Catorcione    ");
@@ -165,7 +165,7 @@ TEST(Betting, RefusedHorsesBeepAndOnlyTheExaminedAnswerIsBlanked) {
         .when_editing(key::line("20"), {}, 20)
         .when_shows(14, start_prompt, key::character(' '));
     const RunResult result = bet.run();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(bet.next.routine, &start_race);
     EXPECT_EQ(bet.host.output().bells.size(), beeps + 1);
     EXPECT_EQ(bet.state.chosen_horse[1], 5);
@@ -208,7 +208,7 @@ TEST(Betting, StakesAboveTheMoneyOrAStakesRangeAreRefused) {
     bet.host.after_ms(5, key::line("32767")).when_shows(14, start_prompt, key::character(' '));
     const RunResult result = bet.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(bet.next.routine, &start_race);
     EXPECT_EQ(bet.host.output().bells.size(), beeps);
     EXPECT_EQ(bet.state.stake[1], 500);
@@ -289,7 +289,7 @@ TEST(Betting, FourPlayersScrollOncePerStakeOfTheLastPlayer) {
                 })
             .after_ms(5, key::character(' '));
         const RunResult result = bet.run();
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result));
         EXPECT_EQ(bet.next.routine, &start_race);
         EXPECT_EQ(bet.host.output().bells.size(), refuse_last ? 1u : 0u);
         for (int p = 1; p <= 4; ++p) {
@@ -323,7 +323,7 @@ TEST(Betting, RedoFromStartShiftsTheAnswerButTheBlankingStaysOnTheQuestionRow) {
         .when_editing(key::line("100"), {}, 18)
         .when_shows(14, start_prompt, key::function(6));
     const RunResult result = bet.run();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(bet.next.routine, &start_race);
     EXPECT_EQ(bet.state.chosen_horse[1], 3);
     EXPECT_EQ(bet.state.money[1], 400);

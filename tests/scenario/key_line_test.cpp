@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav {
 namespace {
@@ -94,7 +94,7 @@ TEST(KeyLine, SwitchedOnAtTheFirstAnswerItStaysThroughAWholeGame) {
 
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned) << result.message << "\n" << host.dump();
-    EXPECT_EQ(result.steps_left, 0u) << host.dump();
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(screens_seen.size(), 7u);
 }
 

@@ -9,7 +9,7 @@
 #include "console/console.hpp"
 #include "game/flow.hpp"
 #include "game/game_state.hpp"
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav::test {
 
@@ -62,9 +62,8 @@ inline Pixels pixels_of(const GraphicsScreen& screen, int colour, int y0, int y1
 /// The pixels a horse figure covers when drawn from (x, y), as drawn by a
 /// console of its own on an empty screen.
 inline Pixels figure_pixels(const Bytes& shape, float x, int y) {
-    VirtualClock clock;
-    RecordingOutput output(clock);
-    Console scratch(clock, output);
+    test::Machine machine;
+    Console& scratch = machine.console;
     scratch.set_graphics_mode();
     scratch.set_graphics_colours(10, 0);
     scratch.clear_screen();

@@ -40,10 +40,11 @@ constexpr Micros noon = 12 * 3600 * micros_per_second;
 TEST(Course, LabelsLinesAndFinishWordAfterTheStartSequence) {
     HeadlessHost host;
     GameState state = started_state();
-    host.run([&](Console& console) {
+    const RunResult result = host.run([&](Console& console) {
         console.set_data_list(game_data_list());
         EXPECT_EQ(start_race(state, console).routine, &run_race);
     });
+    EXPECT_TRUE(completed(result)) << host.dump();
     const GraphicsScreen& screen = host.console().graphics();
     ASSERT_TRUE(host.console().in_graphics_mode());
     ASSERT_EQ(host.console().text().width(), 40) << host.dump();
@@ -118,7 +119,7 @@ TEST_P(StartSequence, ReadyForThreeSecondsGoForOne) {
         start_race(state, console);
     });
     ASSERT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     // The horses' 0.4 s pause comes first.
     EXPECT_NEAR(ready_at, 400, 20);
     EXPECT_NEAR(go_at - ready_at, 3000, 20);
@@ -206,6 +207,7 @@ TEST(Race, FiveDrawsPerStepInHorseOrderAlsoInTheLastStep) {
         EXPECT_EQ(console.random_unit(), predicted.next()) << "the race drew more or fewer";
     });
     ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(state.winner, winner);
     for (int slot = 0; slot < 5; ++slot) {
         EXPECT_EQ(state.position[slot], position[slot]) << "slot " << slot;
@@ -226,7 +228,7 @@ TEST(Race, FiveDrawsPerStepInHorseOrderAlsoInTheLastStep) {
 TEST(Race, GaitsAlternateAndEachStepMovesTheWholeFigures) {
     HeadlessHost host;
     GameState state = started_state();
-    host.run([&](Console& console) {
+    const RunResult result = host.run([&](Console& console) {
         console.set_data_list(game_data_list());
         start_race(state, console);
         const Bytes* expected_shape[] = {&horse_figure_b, &horse_figure_a, &horse_figure_b,
@@ -243,18 +245,20 @@ TEST(Race, GaitsAlternateAndEachStepMovesTheWholeFigures) {
                     << "horse " << horse << " at " << state.position[horse - 1];
         }
     });
+    EXPECT_TRUE(completed(result)) << host.dump();
 }
 
 TEST(Race, TwoTonesPerStepOnlyWithSoundOn) {
     for (bool sound : {true, false}) {
         HeadlessHost host;
         GameState state = started_state(sound);
-        host.run([&](Console& console) {
+        const RunResult result = host.run([&](Console& console) {
             console.set_data_list(game_data_list());
             start_race(state, console);
             for (int step = 0; step < 3; ++step) race_step(state, console);
             wait_seconds(console, 1);
         });
+        EXPECT_TRUE(completed(result)) << host.dump();
         std::vector<std::uint16_t> tones;
         for (const auto& change : host.output().speaker_changes)
             if (change.frequency != 0) tones.push_back(change.frequency);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/flow.hpp"
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav {
 namespace {
@@ -73,7 +73,7 @@ TEST(Registration, FromTheMenuRefusedCountsAskAgainOnAClearedScreen) {
     const RunResult result = host.run();
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(host.output().bells.size(), beeps);
 }
 
@@ -88,7 +88,7 @@ TEST(Registration, CountsWithLeadingZerosAndOneNameQuestionPerPlayer) {
             reg.host.when_editing(key::line(names[p - 1]), {}, 11 + p);
         const RunResult result = reg.run();
         EXPECT_TRUE(result.returned);
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result));
         EXPECT_EQ(reg.next.routine, &betting_round);
         EXPECT_EQ(reg.state.player_count, players);
         for (int p = 1; p <= 4; ++p)
@@ -115,7 +115,7 @@ TEST(Registration, NamesAreTrimmedAndMayBeDigits) {
         .when_editing(key::line("0"), {}, 13)
         .when_editing(key::line("ABCDEFGH"), {}, 14);
     const RunResult result = reg.run();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(reg.next.routine, &betting_round);
     EXPECT_EQ(reg.state.player_name[1], "Anna");
     EXPECT_EQ(reg.state.player_name[2], "0");
@@ -168,7 +168,7 @@ TEST(Registration, TooLongNameShowsTheMessageForThePauseThenIsBlanked) {
             13)
         .after_ms(5, key::line("Bruno"));
     const RunResult result = reg.run();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(reg.next.routine, &betting_round);
     EXPECT_EQ(reg.state.player_name[2], "Bruno");
     EXPECT_EQ(reg.host.output().bells.size(), 2u);
@@ -207,7 +207,7 @@ TEST(Registration, RedoFromStartMovesTheAnswerButNotTheRowsOfTheQuestions) {
         .after_ms(5, key::line("Anna"))
         .when_editing(key::line("Bob"), {}, 13);
     const RunResult result = reg.run();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(reg.state.player_name[1], "Anna");
     EXPECT_EQ(reg.state.player_name[2], "Bob");
     SCOPED_TRACE(reg.host.dump());

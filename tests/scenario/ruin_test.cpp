@@ -55,7 +55,7 @@ TEST(Ruin, PlayersRuinedInOneRaceAreFoundInTheSlotsTheyMovedTo) {
         next = check_ruined_players(state, console);
     });
     ASSERT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(next.routine, &betting_round);
 
     EXPECT_EQ(state.player_count, 1);
@@ -79,10 +79,11 @@ TEST(Ruin, TheLastSlotLeavesTheOthersInPlace) {
     GameState state = started_state();
     test::seat_players(state, {{"ANNA", 100}, {"BRUNO", 0}});
     Step next{};
-    host.run([&](Console& console) {
+    const RunResult result = host.run([&](Console& console) {
         show_result_screen(console);
         next = check_ruined_players(state, console);
     });
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(next.routine, &betting_round);
     EXPECT_EQ(state.player_count, 1);
     EXPECT_EQ(state.player_name[1], "ANNA");
@@ -96,10 +97,11 @@ TEST(Ruin, NobodyRuinedGoesStraightToTheNextRound) {
     GameState state = started_state();
     test::seat_players(state, {{"ANNA", 100}, {"BRUNO", 3000}});
     Step next{};
-    host.run([&](Console& console) {
+    const RunResult result = host.run([&](Console& console) {
         show_result_screen(console);
         next = check_ruined_players(state, console);
     });
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(next.routine, &betting_round);
     EXPECT_EQ(state.player_count, 2);
     EXPECT_LT(host.elapsed_ms(), 50);
@@ -110,10 +112,11 @@ TEST(Ruin, ToneRunsAndTheHumWithSoundOn) {
     HeadlessHost host;
     GameState state = started_state(true);
     test::seat_players(state, {{"ANNA", 100}, {"BRUNO", 0}});
-    host.run([&](Console& console) {
+    const RunResult result = host.run([&](Console& console) {
         show_result_screen(console);
         check_ruined_players(state, console);
     });
+    EXPECT_TRUE(completed(result)) << host.dump();
     std::vector<std::uint16_t> expected;
     for (int start : {400, 300, 200, 100})
         for (int f = start; f <= start + 50; ++f) expected.push_back(static_cast<std::uint16_t>(f));
@@ -173,7 +176,7 @@ TEST(GameOver, TheLastPlayerRuinedEndsTheGameWithoutStandings) {
     });
     ASSERT_TRUE(result.returned);
     EXPECT_TRUE(screen_checked);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(state.player_count, 0);
     EXPECT_EQ(state.skip_standings, 1);
     EXPECT_EQ(host.console().text().width(), 80);

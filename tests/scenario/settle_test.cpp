@@ -27,7 +27,9 @@ TEST(Result, WinnersNameOnTheFortyColumnScreen) {
     HeadlessHost host;
     GameState state = started_state();
     test::seat_players(state, {{"ANNA", 500}});
-    ASSERT_TRUE(settle(host, state, 4).returned);
+    const RunResult result = settle(host, state, 4);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
 
     ASSERT_FALSE(host.console().in_graphics_mode());
     ASSERT_EQ(host.console().text().width(), 40);
@@ -78,7 +80,9 @@ TEST(Payout, SixTimesTheStakeToEveryBackerOfTheWinner) {
             state.chosen_horse[p] = c.players[i].horse;
             state.stake[p] = c.players[i].stake;
         }
-        ASSERT_TRUE(settle(host, state, c.winner).returned);
+        const RunResult result = settle(host, state, c.winner);
+        ASSERT_TRUE(result.returned);
+        EXPECT_TRUE(completed(result)) << host.dump();
         for (std::size_t i = 0; i < c.players.size(); ++i)
             EXPECT_EQ(state.money[i + 1], c.players[i].expected) << "player " << i + 1;
     }
@@ -94,7 +98,9 @@ TEST_P(SettlePause, TwoAndAHalfSecondsThenTheHorsesBackAtTheStart) {
         state.position[slot] = 300 + static_cast<float>(slot);
         state.previous_position[slot] = 290;
     }
-    ASSERT_TRUE(settle(host, state, 2).returned);
+    const RunResult result = settle(host, state, 2);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_GE(host.elapsed_ms(), 2490);
     EXPECT_LE(host.elapsed_ms(), 2520);
     for (int slot = 0; slot < 5; ++slot) {
@@ -115,7 +121,9 @@ TEST(Result, WithSoundOnTheMelodyPlaysBeforeTheTextScreen) {
     std::int64_t text_screen_at = -1;
     host.when([](HeadlessHost& h) { return !h.console().in_graphics_mode(); }, test::no_keys,
               [&](HeadlessHost& h) { text_screen_at = h.elapsed_ms(); });
-    ASSERT_TRUE(settle(host, state, 1).returned);
+    const RunResult result = settle(host, state, 1);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     // The melody's notes up to its last long G: about 3.2 s.
     EXPECT_GE(text_screen_at, 3000);
     EXPECT_LE(text_screen_at, 3400);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 #include "support/heap_in_use.hpp"
 
 namespace kav {

@@ -89,7 +89,9 @@ TEST(Standings, OnePlayerFromThePanelToAboveTheName) {
             EXPECT_EQ(h.text_at(23, 1, 5), "ANNA ");
         },
         36);
-    ASSERT_TRUE(show(host, state).returned);
+    const RunResult result = show(host, state);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_TRUE(panel_seen);
 
     ExpectedScreen expected = standings_background();
@@ -104,7 +106,9 @@ TEST(Standings, FourPlayersUpToAnEightCharacterMoneyText) {
     GameState state = started_state();
     test::seat_players(state,
                        {{"ANNA", 500}, {"BRUNO", 1234}, {"CARLA", 18000}, {"DAVIDONE", 999999}});
-    ASSERT_TRUE(show(host, state).returned);
+    const RunResult result = show(host, state);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
 
     ExpectedScreen expected = standings_background();
     const char* names[] = {"ANNA", "BRUNO", "CARLA", "DAVIDONE"};
@@ -130,7 +134,9 @@ TEST(Standings, EscDuringTheTilesResetsAtOnceOtherKeysAreSwallowed) {
     host.console().press_key(key::character('a'));
     host.console().press_key(key::character('b'));
     host.console().press_key(key::escape);
-    ASSERT_TRUE(show(host, state).returned);
+    const RunResult result = show(host, state);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
 
     // Tops, bottoms, tops, bottoms, tops: the Esc is the third read.
     ExpectedScreen expected(0x0F);
@@ -164,7 +170,7 @@ TEST(Standings, LeavesOnAKeyAfterThePauseOrByItselfAfterTenThousandReads) {
         if (c.key_at_ms >= 0) host.after_ms(c.key_at_ms, key::character('k'));
         RunResult result = show(host, state);
         ASSERT_TRUE(result.returned);
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result)) << host.dump();
         EXPECT_GE(host.elapsed_ms(), c.earliest_end_ms);
         EXPECT_LE(host.elapsed_ms(), c.latest_end_ms);
     }
@@ -175,7 +181,9 @@ TEST(Standings, RisingAndFallingTonesPerPlayerWithSoundOn) {
     GameState state = started_state(true);
     test::seat_players(state, {{"ANNA", 500}, {"BRUNO", 700}});
     host.after_ms(8000, key::enter);
-    ASSERT_TRUE(show(host, state).returned);
+    const RunResult result = show(host, state);
+    ASSERT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     std::vector<std::uint16_t> per_player;
     for (int f = 200; f <= 400; f += 20) per_player.push_back(static_cast<std::uint16_t>(f));
     for (int f = 400; f >= 200; f -= 10) per_player.push_back(static_cast<std::uint16_t>(f));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/flow.hpp"
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav {
 namespace {
@@ -47,7 +47,7 @@ TEST(StopWithZero, ZeroPlayersGoesBackToTheMenuWithoutStandings) {
         const RunResult result = host.run();
         EXPECT_TRUE(result.ended);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result));
         EXPECT_TRUE(host.output().bells.empty());
     }
 }
@@ -60,6 +60,7 @@ TEST(StopWithZero, RegistrationHandsEndGameTheSkipFlag) {
     const RunResult result =
         host.run([&](Console& console) { next = register_players(state, console); });
     EXPECT_TRUE(result.returned);
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(next.routine, &end_game);
     EXPECT_EQ(state.skip_standings, 1);
     EXPECT_EQ(state.answer_invalid, 0);
@@ -92,7 +93,7 @@ TEST(StopWithZero, ZeroInTheBettingRoundLeavesTheMoneyOfBeforeTheRound) {
             next = betting_round(state, console);
         });
         EXPECT_TRUE(result.returned);
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result));
         EXPECT_EQ(next.routine, &end_game);
         EXPECT_EQ(state.skip_standings, 0);
         EXPECT_EQ(state.answer_invalid, 0);
@@ -121,7 +122,7 @@ TEST(StopWithZero, ZeroAtAStakeShowsTheStandingsWithTheMoneyOfBefore) {
         .when(shows_menu, {key::escape});
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned) << host.dump();
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
 }
 
 TEST(StopWithZero, ThousandsOfGamesInARowRunInConstantStack) {
@@ -147,7 +148,7 @@ TEST(StopWithZero, ThousandsOfGamesInARowRunInConstantStack) {
     const RunResult result = host.run(60 * 60 * 1000);
     EXPECT_TRUE(result.returned);
     EXPECT_FALSE(result.hit_time_limit);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(games));
     const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
     EXPECT_EQ(frames.front(), frames.back());

@@ -7,7 +7,7 @@
 #include "console/random.hpp"
 #include "game/flow.hpp"
 #include "game/title_screen.hpp"
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 namespace kav {
 namespace {
@@ -72,7 +72,7 @@ TEST(Title, ScreenCellByCellAndItsFreeTextsFitTheirRows) {
         .when(shows_menu, {key::escape});
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
 }
 
 TEST(Title, StartUpStateSeedAndOneRandomDrawPerPassOfTheWait) {
@@ -92,10 +92,11 @@ TEST(Title, StartUpStateSeedAndOneRandomDrawPerPassOfTheWait) {
             host.console().press_key(key::character('x'));
         else
             host.after_ms(delay_ms, key::character('x'));
-        host.run([&](Console& console) {
+        const RunResult result = host.run([&](Console& console) {
             next = start_up(state, console);
             after = console.random_unit();
         });
+        EXPECT_TRUE(completed(result)) << host.dump();
         EXPECT_EQ(next.routine, &main_menu);
         EXPECT_EQ(state.answer, "x");
         EXPECT_EQ(state.sound_on, -1);
@@ -138,7 +139,7 @@ TEST(Title, AnyKeyOnlyLeavesTheTitle) {
             .after_ms(0, key::escape);
         const RunResult result = host.run();
         EXPECT_TRUE(result.returned);
-        EXPECT_EQ(result.steps_left, 0u);
+        EXPECT_TRUE(completed(result));
         EXPECT_TRUE(host.output().bells.empty());
     }
 }
@@ -158,7 +159,7 @@ TEST(Title, BreakKeyBeepsAndTheTitleStays) {
         .when(shows_menu, {key::escape});
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(host.output().bells.size(), 1u);
 }
 
@@ -217,7 +218,7 @@ TEST(Menu, ScreenCellByCellAndTheSoundSwitch) {
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_FALSE(result.hit_time_limit);
 }
 
@@ -238,7 +239,7 @@ TEST(Menu, OtherKeysAreIgnoredSilently) {
         .after_ms(0, key::escape);
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_TRUE(host.output().bells.empty());
 }
 
@@ -259,7 +260,7 @@ TEST(Menu, KeysAreKnownByTheirCharacters) {
     const RunResult result = host.run();
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
 }
 
 void expect_instructions_page(HeadlessHost& host) {
@@ -323,7 +324,7 @@ TEST(Menu, InstructionsPageAndBackToACompleteMenu) {
         .after_ms(0, key::escape);
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned);
-    EXPECT_EQ(result.steps_left, 0u);
+    EXPECT_TRUE(completed(result));
     EXPECT_EQ(host.output().bells.size(), 2u);
 }
 

@@ -192,6 +192,7 @@ TEST(WholeGame, FromTheTitleToGameOverAndBackToTheMenu) {
     const RunResult result = host.run();
     EXPECT_TRUE(result.returned) << host.dump();
     EXPECT_FALSE(result.hit_time_limit);
+    EXPECT_TRUE(completed(result)) << host.dump();
     EXPECT_EQ(anna.games_over, 1);
     EXPECT_EQ(anna.games_played, anna.games_stopped + 1);
     EXPECT_EQ(anna.menu_stack.size(), static_cast<std::size_t>(anna.games_played) + 1);
@@ -210,6 +211,7 @@ TEST(WholeGame, ManyGamesInARowRunInConstantStackAndMemory) {
     anna.start();
     const RunResult result = host.run(games * 10 * 60 * 1000);
     ASSERT_TRUE(result.returned) << host.dump();
+    EXPECT_TRUE(completed(result)) << host.dump();
     ASSERT_EQ(anna.games_played, games);
     ASSERT_EQ(anna.menu_stack.size(), static_cast<std::size_t>(games + 1));
 

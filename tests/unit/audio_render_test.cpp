@@ -12,8 +12,7 @@
 #include "console/console.hpp"
 #include "host/audio/wav.hpp"
 #include "host/common/speaker_renderer.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav::host {
 
@@ -79,15 +78,11 @@ std::vector<Segment> sounding_segments(const std::vector<float>& x) {
 }
 
 std::vector<SpeakerChange> winners_melody_timeline(Micros& start) {
-    VirtualClock clock;
-    RecordingOutput out(clock);
-    Console console(clock, out);
-    start = clock.now();
-    console.play_music("p10l8gp12ggl5gl10efgefgefl1g");
-    console.beep();  // plays everything out
-    std::vector<SpeakerChange> changes;
-    for (const auto& c : out.speaker_changes) changes.push_back({c.at, c.frequency});
-    return changes;
+    test::Machine machine;
+    start = machine.clock.now();
+    machine.console.play_music("p10l8gp12ggl5gl10efgefgefl1g");
+    machine.console.beep();  // plays everything out
+    return machine.output.speaker_changes;
 }
 
 TEST(AudioRender, WinnersMelodyInAWavFileHasItsPitchesAndLengths) {

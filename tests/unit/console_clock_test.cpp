@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
@@ -12,12 +11,7 @@ constexpr Micros at(int hours, int minutes, int seconds, int hundredths = 0) {
            hundredths * (micros_per_second / 100);
 }
 
-struct Machine {
-    explicit Machine(Micros start) : clock(start) {}
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
-};
+using test::Machine;
 
 TEST(ConsoleClock, TimerSecondsCountsFromMidnightInHundredths) {
     struct Case {

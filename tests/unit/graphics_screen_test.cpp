@@ -11,8 +11,7 @@
 #include "console/console.hpp"
 #include "console/glyphs.hpp"
 #include "game/game_state.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
@@ -305,12 +304,8 @@ TEST(GraphicsScreen, PaletteTable) {
 
 // --- the console operations ------------------------------------------
 
-class GraphicsConsole : public testing::Test {
+class GraphicsConsole : public testing::Test, protected test::Machine {
   protected:
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
-
     /// The status and message of the ProgramEnd that `operation` throws.
     template <typename F>
     static std::pair<int, std::string> ending(F operation) {

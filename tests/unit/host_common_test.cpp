@@ -10,8 +10,7 @@
 #include "console/console.hpp"
 #include "host/common/cp437.hpp"
 #include "host/common/game_thread.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav::host {
 namespace {
@@ -101,13 +100,6 @@ TEST(Utf8, OneCharacterFromTheFrontStrictly) {
     }
 }
 
-/// A console on a virtual clock, for running a game body to its end.
-struct ConsoleFixture {
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
-};
-
 TEST(GameThread, EveryEndOfTheGameBecomesAStatusAndAUtf8Message) {
     struct Case {
         const char* name;
@@ -133,7 +125,7 @@ TEST(GameThread, EveryEndOfTheGameBecomesAStatusAndAUtf8Message) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleFixture machine;
+        test::Machine machine;
         EXPECT_EQ(play_to_end(c.game, machine.console), c.end);
 
         std::atomic<int> woken{0};
@@ -145,7 +137,7 @@ TEST(GameThread, EveryEndOfTheGameBecomesAStatusAndAUtf8Message) {
 }
 
 TEST(GameThread, AHostThatAsksTheGameToStopGetsStatusZero) {
-    ConsoleFixture machine;
+    test::Machine machine;
     machine.console.request_stop();
     GameThread thread([](Console& console) { console.read_key(); }, machine.console, {});
     EXPECT_EQ(thread.join(), (GameEnd{0, ""}));

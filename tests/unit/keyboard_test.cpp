@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
@@ -158,11 +157,8 @@ TEST(Keyboard, TrappedPressNeverEntersTheQueueAndUntrappedOneDoes) {
 
 // --- servicing, through the console ------------------------------------
 
-class BreakService : public ::testing::Test {
+class BreakService : public ::testing::Test, protected test::Machine {
   protected:
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
     int runs = 0;
     int depth = 0;
     int deepest = 0;

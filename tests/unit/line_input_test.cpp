@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
@@ -39,11 +38,8 @@ Key fkey(int n) {
     return Scan{static_cast<std::uint8_t>(scan::f1 + n - 1)};
 }
 
-class LineInput : public ::testing::Test {
+class LineInput : public ::testing::Test, protected test::Machine {
   protected:
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
     // Batches of keys, one pressed at each hand-back of the processor.
     std::deque<std::vector<Key>> later;
     bool cursor_seen = false;

@@ -6,19 +6,15 @@
 #include <limits>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
 
-using Changes = std::vector<RecordingOutput::SpeakerChange>;
+using Changes = std::vector<SpeakerChange>;
 
-class SoundOps : public ::testing::Test {
+class SoundOps : public ::testing::Test, protected test::Machine {
   protected:
-    VirtualClock clock;
-    RecordingOutput out{clock};
-    Console console{clock, out};
     const Micros t0 = clock.now();
 
     /// Time of tick `k` of a tone clock started at `start`.
@@ -39,7 +35,7 @@ TEST_F(SoundOps, DurationBelowHalfAUnitQueuesNothingWhateverTheFrequency) {
         EXPECT_FALSE(console.sound().running());
         EXPECT_TRUE(console.sound().queue().empty());
     }
-    EXPECT_TRUE(out.speaker_changes.empty());
+    EXPECT_TRUE(output.speaker_changes.empty());
 }
 
 TEST_F(SoundOps, ZeroDurationSilencesAPlayingTone) {
@@ -47,14 +43,14 @@ TEST_F(SoundOps, ZeroDurationSilencesAPlayingTone) {
     console.play_tone(300, 1);
     clock.advance_to(t0 + 100'000);
     console.play_tone(999, 0);
-    EXPECT_EQ(out.speaker_changes, (Changes{{tick(1), 37}, {t0 + 100'000, 0}}));
+    EXPECT_EQ(output.speaker_changes, (Changes{{tick(1), 37}, {t0 + 100'000, 0}}));
     EXPECT_FALSE(console.sound().running());
     EXPECT_TRUE(console.sound().queue().empty());
     EXPECT_EQ(console.sound().notes_waiting(), 0);
     // Nothing left to play later on.
     clock.advance_to(t0 + 5 * micros_per_second);
     console.random_unit();
-    EXPECT_EQ(out.speaker_changes.size(), 2u);
+    EXPECT_EQ(output.speaker_changes.size(), 2u);
 }
 
 TEST_F(SoundOps, QuickShortTonesPlayBackToBackAndTheThirdWaits) {
@@ -66,7 +62,7 @@ TEST_F(SoundOps, QuickShortTonesPlayBackToBackAndTheThirdWaits) {
     // The first tone is taken at tick 1 with 4 periods: one left at tick 4.
     EXPECT_EQ(returned, (std::vector<Micros>{t0, t0, tick(4)}));
     play_out();
-    EXPECT_EQ(out.speaker_changes,
+    EXPECT_EQ(output.speaker_changes,
               (Changes{{tick(1), 400}, {tick(5), 401}, {tick(9), 402}, {tick(13), 0}}));
 }
 
@@ -80,14 +76,14 @@ TEST_F(SoundOps, RaceStepTonesReturnAtOnce) {
     }
     play_out();
     const Micros second_step = t0 + 400'000;
-    EXPECT_EQ(out.speaker_changes[3], (RecordingOutput::SpeakerChange{tick(second_step, 1), 500}));
-    EXPECT_EQ(out.speaker_changes[4], (RecordingOutput::SpeakerChange{tick(second_step, 17), 200}));
-    EXPECT_EQ(out.speaker_changes[5], (RecordingOutput::SpeakerChange{tick(second_step, 33), 0}));
+    EXPECT_EQ(output.speaker_changes[3], (SpeakerChange{tick(second_step, 1), 500}));
+    EXPECT_EQ(output.speaker_changes[4], (SpeakerChange{tick(second_step, 17), 200}));
+    EXPECT_EQ(output.speaker_changes[5], (SpeakerChange{tick(second_step, 33), 0}));
 }
 
 TEST_F(SoundOps, BeepRingsOnlyAfterTheRumbleWithoutTouchingTheScreen) {
     console.beep();  // nothing plays: at once
-    EXPECT_EQ(out.bells, (std::vector<Micros>{t0}));
+    EXPECT_EQ(output.bells, (std::vector<Micros>{t0}));
 
     console.print_text("abc", LineEnd::stay);
     const auto cells = console.text().cells();
@@ -99,10 +95,10 @@ TEST_F(SoundOps, BeepRingsOnlyAfterTheRumbleWithoutTouchingTheScreen) {
     console.beep();
     // 792 periods from tick 1: the clock stops at tick 793, about 1.361 s.
     const Micros silent = tick(793);
-    ASSERT_EQ(out.bells.size(), 2u);
-    EXPECT_EQ(out.bells[1], silent);
-    EXPECT_GT(out.bells[1] - t0, 1'360'000);
-    EXPECT_EQ(out.speaker_changes, (Changes{{tick(1), 37}, {silent, 0}}));
+    ASSERT_EQ(output.bells.size(), 2u);
+    EXPECT_EQ(output.bells[1], silent);
+    EXPECT_GT(output.bells[1] - t0, 1'360'000);
+    EXPECT_EQ(output.speaker_changes, (Changes{{tick(1), 37}, {silent, 0}}));
     EXPECT_FALSE(console.sound().running());
 
     EXPECT_EQ(console.text().cells(), cells);
@@ -154,12 +150,10 @@ TEST_F(SoundOps, LongMusicFillsTheQueueAndReturnsBeforeItsLastNote) {
     EXPECT_EQ(clock.now(), tick(1 + 16 * 28 + 14));
     EXPECT_EQ(console.sound().notes_waiting(), 1);
     play_out();
-    ASSERT_EQ(out.speaker_changes.size(), 60u);
+    ASSERT_EQ(output.speaker_changes.size(), 60u);
     for (int k = 0; k < 30; ++k) {
-        EXPECT_EQ(out.speaker_changes[2 * k],
-                  (RecordingOutput::SpeakerChange{tick(1 + 16 * k), 1047}));
-        EXPECT_EQ(out.speaker_changes[2 * k + 1],
-                  (RecordingOutput::SpeakerChange{tick(16 + 16 * k), 0}));
+        EXPECT_EQ(output.speaker_changes[2 * k], (SpeakerChange{tick(1 + 16 * k), 1047}));
+        EXPECT_EQ(output.speaker_changes[2 * k + 1], (SpeakerChange{tick(16 + 16 * k), 0}));
     }
 }
 
@@ -172,12 +166,12 @@ TEST_F(SoundOps, WinnersMelodyReturnsWhileTheLastNoteIsStillToPlay) {
     // its last period.
     EXPECT_EQ(clock.now(), tick(1864 - 15 - 1));
     play_out();
-    const auto& changes = out.speaker_changes;
+    const auto& changes = output.speaker_changes;
     ASSERT_GE(changes.size(), 2u);
     // The last G sounds 1050 periods (about 1.8 s) after the call returned;
     // its gap is silent like the stop that follows, so it adds no change.
-    EXPECT_EQ(changes[changes.size() - 2], (RecordingOutput::SpeakerChange{tick(1864), 1568}));
-    EXPECT_EQ(changes.back(), (RecordingOutput::SpeakerChange{tick(1864 + 1050), 0}));
+    EXPECT_EQ(changes[changes.size() - 2], (SpeakerChange{tick(1864), 1568}));
+    EXPECT_EQ(changes.back(), (SpeakerChange{tick(1864 + 1050), 0}));
     EXPECT_EQ(console.sound().music().default_length, 1);
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/terminal_session.hpp"
+#include "support/machine.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -276,9 +275,8 @@ TEST(ComposeFrame, ATooSmallTerminalShowsWhatItNeeds) {
 /// colour 1, the double finish line, a letter of the finish word and a
 /// horse-sized patch in colour 2, on the course's colours.
 Snapshot course_snapshot() {
-    VirtualClock clock;
-    RecordingOutput output(clock);
-    Console console(clock, output);
+    test::Machine machine;
+    Console& console = machine.console;
     console.set_graphics_mode();
     console.set_graphics_colours(10, 0);
     console.clear_screen();

@@ -4,18 +4,13 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 namespace {
 
-class TextOps : public ::testing::Test {
+class TextOps : public ::testing::Test, protected test::Machine {
   protected:
-    VirtualClock clock;
-    RecordingOutput output{clock};
-    Console console{clock, output};
-
     const TextScreen& text() const { return console.text(); }
     std::string row_text(int row, int column = 1, int count = -1) const {
         if (count < 0) count = text().width() - column + 1;
@@ -57,10 +52,8 @@ TEST_F(TextOps, ArgumentsOutOfRangeEndTheProgram) {
         {"page 1", [](Console& c) { c.set_text_mode(0, 0, 1); }},
     };
     for (const Case& c : cases) {
-        VirtualClock fresh_clock;
-        RecordingOutput fresh_output{fresh_clock};
-        Console fresh{fresh_clock, fresh_output};
-        expect_illegal([&] { c.operation(fresh); }, c.what);
+        test::Machine fresh;
+        expect_illegal([&] { c.operation(fresh.console); }, c.what);
     }
 
     // The edges themselves are fine.

@@ -1,4 +1,4 @@
-#include "host/headless/headless_host.hpp"
+#include "support/headless_host.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -24,11 +24,10 @@ std::vector<KeyEvent> line(const std::string& text) {
 
 }  // namespace key
 
-HeadlessHost::HeadlessHost(Micros start)
-    : clock_(start), output_(clock_), console_(clock_, output_) {}
+HeadlessHost::HeadlessHost(Micros start) : machine_(start) {}
 
 HeadlessHost::~HeadlessHost() {
-    clock_.on_sleep = nullptr;
+    machine_.clock.on_sleep = nullptr;
 }
 
 HeadlessHost& HeadlessHost::add(ScriptStep step) {
@@ -80,7 +79,7 @@ void HeadlessHost::on_sleep(Micros deadline) {
     if (!typing_.empty()) {
         const KeyEvent next = typing_.front();
         typing_.pop_front();
-        console_.press_key(next);
+        machine_.console.press_key(next);
         return;
     }
     if (pending_action_) {
@@ -93,7 +92,7 @@ void HeadlessHost::on_sleep(Micros deadline) {
         if (step.delay) {
             const Micros due = last_fired_ + *step.delay;
             if (due > deadline || due > limit_at_) break;
-            clock_.advance_to(due);
+            machine_.clock.advance_to(due);
         } else {
             // Most hand-backs change nothing on the screen (a timed wait, a
             // busy pause, an empty key read): the condition stays as it was.
@@ -104,7 +103,7 @@ void HeadlessHost::on_sleep(Micros deadline) {
                 break;
             }
         }
-        last_fired_ = clock_.now();
+        last_fired_ = machine_.clock.now();
         ScriptStep fired = std::move(step);
         script_.pop_front();
         failed_at_.reset();
@@ -117,13 +116,13 @@ void HeadlessHost::on_sleep(Micros deadline) {
         pending_action_ = std::move(fired.action);
         const KeyEvent first = typing_.front();
         typing_.pop_front();
-        console_.press_key(first);
+        machine_.console.press_key(first);
         return;
     }
     if (deadline >= limit_at_) {
-        clock_.advance_to(limit_at_);
+        machine_.clock.advance_to(limit_at_);
         stop_sent_ = true;
-        console_.request_stop();
+        machine_.console.request_stop();
     }
 }
 
@@ -136,31 +135,31 @@ RunResult HeadlessHost::run(const std::function<void(Console&)>& body, std::int6
 }
 
 RunResult HeadlessHost::run_body(const std::function<void(Console&)>& body, std::int64_t limit_ms) {
-    start_ = clock_.now();
+    start_ = machine_.clock.now();
     last_fired_ = start_;
     limit_at_ = start_ + limit_ms * 1000;
     stop_sent_ = false;
-    clock_.on_sleep = [this](Micros deadline) { on_sleep(deadline); };
+    machine_.clock.on_sleep = [this](Micros deadline) { on_sleep(deadline); };
     RunResult result;
     try {
-        body(console_);
+        body(machine_.console);
         result.returned = true;
     } catch (const ProgramEnd& end) {
         result.ended = true;
         result.status = end.status;
         result.message = end.message;
     }
-    clock_.on_sleep = nullptr;
+    machine_.clock.on_sleep = nullptr;
     result.hit_time_limit = stop_sent_;
     result.steps_left = script_.size() + ((pending_action_ || !typing_.empty()) ? 1 : 0);
     return result;
 }
 
 HeadlessHost::ScreenState HeadlessHost::screen_state() const {
-    const TextScreen& text = console_.text();
+    const TextScreen& text = machine_.console.text();
     return {text.revision(),
-            console_.graphics().revision(),
-            console_.in_graphics_mode(),
+            machine_.console.graphics().revision(),
+            machine_.console.in_graphics_mode(),
             text.cursor_visible(),
             text.width(),
             text.row(),
@@ -171,16 +170,16 @@ HeadlessHost::ScreenState HeadlessHost::screen_state() const {
 }
 
 std::int64_t HeadlessHost::elapsed_ms() {
-    return (clock_.now() - start_) / 1000;
+    return (machine_.clock.now() - start_) / 1000;
 }
 
 std::string HeadlessHost::row_text(int row) const {
-    const TextScreen& text = console_.text();
+    const TextScreen& text = machine_.console.text();
     return text_at(row, 1, text.width());
 }
 
 std::string HeadlessHost::text_at(int row, int column, int length) const {
-    const TextScreen& text = console_.text();
+    const TextScreen& text = machine_.console.text();
     std::string out;
     for (int c = column; c < column + length && c <= text.width(); ++c)
         out.push_back(static_cast<char>(text.cell(row, c).character));
@@ -188,11 +187,11 @@ std::string HeadlessHost::text_at(int row, int column, int length) const {
 }
 
 std::uint8_t HeadlessHost::attribute(int row, int column) const {
-    return console_.text().cell(row, column).attribute;
+    return machine_.console.text().cell(row, column).attribute;
 }
 
 std::uint8_t HeadlessHost::character(int row, int column) const {
-    return console_.text().cell(row, column).character;
+    return machine_.console.text().cell(row, column).character;
 }
 
 bool HeadlessHost::shows(int row, const std::string& text, std::optional<int> column) const {
@@ -207,7 +206,7 @@ bool HeadlessHost::shows(int row, const std::string& text, std::optional<int> co
 
 std::string HeadlessHost::row_differs(int row, const std::vector<Segment>& segments,
                                       std::uint8_t rest) const {
-    const int width = console_.text().width();
+    const int width = machine_.console.text().width();
     std::vector<Cell> expected(static_cast<std::size_t>(width), Cell{' ', rest});
     for (const Segment& segment : segments) {
         for (std::size_t i = 0; i < segment.text.size(); ++i) {
@@ -220,7 +219,7 @@ std::string HeadlessHost::row_differs(int row, const std::vector<Segment>& segme
     std::string differences;
     int shown = 0;
     for (int column = 1; column <= width; ++column) {
-        const Cell found = console_.text().cell(row, column);
+        const Cell found = machine_.console.text().cell(row, column);
         const Cell want = expected[column - 1];
         if (found == want) continue;
         if (++shown > 4) {
@@ -249,11 +248,11 @@ char readable(std::uint8_t c) {
 }  // namespace
 
 std::string HeadlessHost::dump() const {
-    const TextScreen& text = console_.text();
+    const TextScreen& text = machine_.console.text();
     std::string out;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "screen %dx%d%s, cursor %d,%d%s\n", text.width(),
-                  screen_rows, console_.in_graphics_mode() ? " (graphics)" : "", text.row(),
+                  screen_rows, machine_.console.in_graphics_mode() ? " (graphics)" : "", text.row(),
                   text.column(), text.cursor_visible() ? " shown" : "");
     out += buffer;
     for (int row = 1; row <= screen_rows; ++row) {
@@ -277,6 +276,18 @@ std::string HeadlessHost::dump() const {
         out += "\n";
     }
     return out;
+}
+
+::testing::AssertionResult completed(const RunResult& result) {
+    if (result.steps_left == 0 && !result.hit_time_limit) return ::testing::AssertionSuccess();
+    std::string ended = "it returned";
+    if (result.hit_time_limit)
+        ended = "it was stopped at the time limit";
+    else if (result.ended)
+        ended = "it ended with status " + std::to_string(result.status) +
+                (result.message.empty() ? "" : " (" + result.message + ")");
+    return ::testing::AssertionFailure()
+           << result.steps_left << " scripted step(s) never fired; " << ended;
 }
 
 std::string snapshot_row(const Snapshot& snapshot, int row) {

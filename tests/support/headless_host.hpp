@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "console/pc_keys.hpp"
 #include "host/headless/recording_output.hpp"
 #include "host/headless/virtual_clock.hpp"
+#include "support/machine.hpp"
 
 namespace kav {
 
@@ -50,8 +53,10 @@ struct Segment {
     std::uint8_t attribute;
 };
 
-/// How a headless run ended.
-struct RunResult {
+/// How a headless run ended. A test that runs a script must look at it: a
+/// step whose trigger never came leaves the run waiting until the time limit
+/// and would otherwise pass unnoticed (`completed` checks that).
+struct [[nodiscard]] RunResult {
     bool returned = false;        // run_game came back (Esc in the menu)
     bool ended = false;           // a console operation threw ProgramEnd
     int status = 0;               // ProgramEnd's status
@@ -127,9 +132,9 @@ class HeadlessHost {
                   std::int64_t limit_ms = 10 * 60 * 1000);
 
     // --- the machine -------------------------------------------------------
-    Console& console() { return console_; }
-    VirtualClock& clock() { return clock_; }
-    RecordingOutput& output() { return output_; }
+    Console& console() { return machine_.console; }
+    VirtualClock& clock() { return machine_.clock; }
+    RecordingOutput& output() { return machine_.output; }
     /// Virtual milliseconds since the run began.
     std::int64_t elapsed_ms();
 
@@ -146,7 +151,7 @@ class HeadlessHost {
     /// everywhere else; otherwise the first differences, one per line.
     std::string row_differs(int row, const std::vector<Segment>& segments, std::uint8_t rest) const;
     /// True while a line input waits for keys (its cursor is shown).
-    bool editing_line() const { return console_.text().cursor_visible(); }
+    bool editing_line() const { return machine_.console.text().cursor_visible(); }
     /// A readable picture for failure messages: the width and the cursor,
     /// then every row's text between bars followed by its attributes as
     /// runs of columns in hex (left out for a row all 07).
@@ -181,9 +186,7 @@ class HeadlessHost {
     void on_sleep(Micros deadline);
     RunResult run_body(const std::function<void(Console&)>& body, std::int64_t limit_ms);
 
-    VirtualClock clock_;
-    RecordingOutput output_;
-    Console console_;
+    test::Machine machine_;
 
     std::deque<ScriptStep> script_;
     std::deque<KeyEvent> typing_;  // keys of the fired step still to press
@@ -196,6 +199,12 @@ class HeadlessHost {
     /// failed; reset whenever the front step changes.
     std::optional<ScreenState> failed_at_;
 };
+
+/// Passes when the run went through its script: every step fired and the
+/// run ended by itself (the body returned or the program ended), not at the
+/// time limit; otherwise says what was left and how the run ended.
+/// `EXPECT_TRUE(completed(result)) << host.dump();`
+::testing::AssertionResult completed(const RunResult& result);
 
 /// The text of `snapshot` row `row`, full width.
 std::string snapshot_row(const Snapshot& snapshot, int row);
