@@ -12,11 +12,6 @@ constexpr Micros hundredth = micros_per_second / 100;
 // One pass of a counted busy pause: the same on every machine, so the
 // game's 5400-pass pause shows its message for about 5 s.
 constexpr Micros pause_pass_length = 1000;
-// An empty key read hands the processor back this long (a key press ends it
-// at once). Each wake-up costs some tens of microseconds of system time, so a
-// game polling the keys takes about 1% of a core at this pace; the standings'
-// wait of 10000 reads then ends by itself after 50 s.
-constexpr Micros empty_read_length = 5000;
 }  // namespace
 
 Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
@@ -129,7 +124,7 @@ Bytes Console::read_key() {
     service_break();
     Bytes key = keyboard_.read();
     if (!key.empty()) return key;
-    idle_until(paced_deadline(empty_read_length));
+    idle_until(paced_deadline(empty_read_idle));
     return keyboard_.read();
 }
 

@@ -119,6 +119,13 @@ class Console {
     std::size_t queued_keys() { return keyboard_.queued(); }
 
   private:
+    /// An empty key read hands the processor back this long (a key press
+    /// ends it at once); line input polls the keys at the same pace. Each
+    /// wake-up costs some tens of microseconds of system time, so a game
+    /// polling the keys takes about 1% of a core at this pace; the standings'
+    /// wait of 10000 reads then ends by itself after 50 s.
+    static constexpr Micros empty_read_idle = 5000;
+
     [[noreturn]] void illegal_function_call();
     /// Throws `ProgramEnd` when the host asked the program to end.
     void check_stop();

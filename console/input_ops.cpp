@@ -12,9 +12,6 @@ namespace kav {
 namespace {
 
 constexpr std::size_t max_line_length = 255;
-constexpr int text_window_bottom = 24;
-constexpr int key_line_row = 25;
-constexpr Micros key_poll_idle = 5000;  // like an empty key read
 
 bool is_word_character(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -52,7 +49,7 @@ class Console::LineEditor {
           width_(text_.width()),
           anchor_row_(text_.row()),
           anchor_column_(text_.column()),
-          bottom_(std::max(text_window_bottom, anchor_row_)) {}
+          bottom_(std::max(TextScreen::window_bottom, anchor_row_)) {}
 
     /// Edits until Enter and returns the whole line; the cursor is then at
     /// column 1 of the row below the one the editing cursor stood on.
@@ -86,7 +83,7 @@ class Console::LineEditor {
         for (;;) {
             Bytes key = c_.keyboard_.read();
             if (!key.empty()) return key;
-            c_.idle_until(c_.paced_deadline(key_poll_idle));
+            c_.idle_until(c_.paced_deadline(empty_read_idle));
         }
     }
 
@@ -326,7 +323,7 @@ class Console::LineEditor {
     bool make_visible(std::size_t i) {
         bool scrolled = false;
         while (position(i).row > bottom_ && anchor_row_ > 1) {
-            text_.move_to(text_window_bottom, 1);
+            text_.move_to(TextScreen::window_bottom, 1);
             text_.newline();
             --anchor_row_;
             scrolled = true;
@@ -336,7 +333,7 @@ class Console::LineEditor {
 
     void put(std::size_t i, unsigned char character) {
         const Position at = position(i);
-        if (at.row < 1 || at.row > key_line_row) return;
+        if (at.row < 1 || at.row > TextScreen::key_row) return;
         text_.set_cell(at.row, at.column, character);
     }
 
@@ -399,14 +396,14 @@ void Console::draw_key_line() {
     const int background = text_.background();
     text_.set_colours(0, 7, text_.border());
     for (int column = 1; column <= text_.width(); ++column)
-        text_.set_cell(key_line_row, column, ' ');
+        text_.set_cell(TextScreen::key_row, column, ' ');
     for (int key = 0; key < text_.width() / 8 && key < 10; ++key) {
         Bytes label = std::to_string(key + 1);
         label += keyboard_.soft_key(key).substr(0, 7 - label.size());
         int column = key * 8 + 1;
         for (const char ch : label) {
             const auto code = static_cast<std::uint8_t>(ch);
-            text_.set_cell(key_line_row, column++, code == 13 ? ' ' : code);
+            text_.set_cell(TextScreen::key_row, column++, code == 13 ? ' ' : code);
         }
     }
     text_.set_colours(foreground, background, text_.border());

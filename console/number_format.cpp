@@ -1,13 +1,13 @@
 // The console's number format: a sign place and at most seven significant
 // digits, in fixed form where that stays within seven places of the point,
 // otherwise in E form.
+#include "console/number_format.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
-
-#include "console/text_screen.hpp"
 
 namespace kav {
 

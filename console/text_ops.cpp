@@ -2,6 +2,7 @@
 // same printing rules run on its 40-column text grid, whose observer (the
 // graphics screen) draws the glyphs into the pixels.
 #include "console/console.hpp"
+#include "console/number_format.hpp"
 
 namespace kav {
 

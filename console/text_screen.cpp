@@ -5,8 +5,6 @@
 namespace kav {
 
 namespace {
-constexpr int window_bottom = 24;       // the last row that scrolls
-constexpr int key_row = 25;             // the key line, when it is on
 constexpr std::uint8_t reverse = 0x70;  // black on white
 constexpr std::uint8_t white_on_black = 0x07;
 }  // namespace

@@ -29,6 +29,10 @@ class TextObserver {
 /// arguments of the operations before it calls in).
 class TextScreen {
   public:
+    /// The last row that scrolls, and the row of the key line.
+    static constexpr int window_bottom = 24;
+    static constexpr int key_row = 25;
+
     TextScreen();
 
     int width() const { return width_; }
@@ -116,9 +120,5 @@ class TextScreen {
     std::uint64_t revision_ = 0;
     TextObserver* observer_ = nullptr;  // not owned
 };
-
-/// The number format of the console: a sign place ("-" or a blank), at most
-/// seven significant digits, fixed or E form; no trailing blank.
-Bytes format_number(float value);
 
 }  // namespace kav

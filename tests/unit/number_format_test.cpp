@@ -1,8 +1,8 @@
+#include "console/number_format.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "console/text_screen.hpp"
 
 namespace kav {
 namespace {
