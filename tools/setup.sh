@@ -27,9 +27,11 @@ kav_install_packages() {
 
 kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
 # What the tests need beyond the build: the terminal emulator library, a
-# private X server with its key sender, and the X client library they read
-# the window with; the browser the web page is tested in.
-kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium)
+# private X server with its key sender, the X client library they read
+# the window with; the browser the web page is tested in; and the real
+# terminals the race is shown in as pixels (xterm for sixel, kitty on the
+# software OpenGL renderer).
+kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium xterm kitty libgl1-mesa-dri)
 # The second compiler the tests are built with (the clang preset), with its
 # sanitizer runtime, and the formatter the sources are checked with.
 kav_clang_packages=(clang-14 libclang-rt-14-dev)

@@ -24,6 +24,27 @@ void append_number(std::string& out, int value) {
 
 }  // namespace
 
+int ansi_index(std::uint8_t pc_colour) {
+    return ansi_of_pc[pc_colour & 7] + (pc_colour >= 8 && pc_colour < 16 ? 8 : 0);
+}
+
+std::string pc_palette_bytes() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "\x1b]4";
+    for (std::uint8_t colour = 0; colour < 16; ++colour) {
+        out += ';';
+        append_number(out, ansi_index(colour));
+        out += ";rgb:";
+        for (int shift : {16, 8, 0}) {
+            const std::uint32_t value = (host::pc_colour(colour) >> shift) & 0xFF;
+            out += digits[value >> 4];
+            out += digits[value & 15];
+            if (shift != 0) out += '/';
+        }
+    }
+    return out + "\x1b\\";
+}
+
 std::uint8_t nearest_256(std::uint8_t colour) {
     const std::uint32_t rgb = host::pc_colour(colour);
     const int r = static_cast<int>(rgb >> 16) & 0xFF;
@@ -136,6 +157,15 @@ void FrameEncoder::set_colours(std::string& out, const TermCell& cell) {
 }
 
 std::string FrameEncoder::encode(const Frame& next) {
+    return synchronized(draw(next), features_);
+}
+
+std::string synchronized(std::string body, const TerminalFeatures& features) {
+    if (body.empty() || !features.synchronized_output) return body;
+    return "\x1b[?2026h" + body + "\x1b[?2026l";
+}
+
+std::string FrameEncoder::draw(const Frame& next) {
     const bool whole = !valid_ || shown_.width != next.width || shown_.height != next.height;
     std::string body;
     bool hidden_for_drawing = false;
@@ -179,9 +209,7 @@ std::string FrameEncoder::encode(const Frame& next) {
     }
     shown_ = next;
     valid_ = true;
-    if (body.empty()) return body;
-    if (!features_.synchronized_output) return body;
-    return "\x1b[?2026h" + body + "\x1b[?2026l";
+    return body;
 }
 
 }  // namespace kav::terminal

@@ -24,11 +24,32 @@ struct TerminalFeatures {
     /// Frames are wrapped in the synchronized-output markers (DEC mode 2026),
     /// which terminals without the mode ignore.
     bool synchronized_output = true;
+    /// The terminal's 16 palette colours are set to the PC's (OSC 4) while
+    /// the game runs, and put back (OSC 104) at the end.
+    bool pc_palette = false;
+    /// The kitty keyboard protocol is switched on (its disambiguating level):
+    /// Esc and the keys with modifiers come as sequences of their own.
+    bool kitty_keyboard = false;
+    /// Kitty images may be on the screen: they are taken off at the end.
+    bool kitty_images = false;
+
+    friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };
+
+/// The ANSI colour index (0-15) that shows PC colour `pc_colour` (0-15):
+/// the PC counts blue, green, red from bit 0, ANSI red, green, blue.
+int ansi_index(std::uint8_t pc_colour);
+
+/// The bytes that set the terminal's 16 palette colours to the PC's.
+std::string pc_palette_bytes();
 
 /// The entry of the 256-colour palette (16-255, which do not depend on the
 /// terminal's theme) nearest to a PC colour.
 std::uint8_t nearest_256(std::uint8_t pc_colour);
+
+/// `body` wrapped in the synchronized-output markers where the terminal
+/// takes them, so that it shows the whole frame at once; empty stays empty.
+std::string synchronized(std::string body, const TerminalFeatures& features);
 
 /// Turns frames into the bytes that bring the terminal from the picture it
 /// shows to the next one: only the cells that changed, the colours only
@@ -39,6 +60,9 @@ class FrameEncoder {
 
     /// The bytes for `next`; empty when the terminal already shows it.
     std::string encode(const Frame& next);
+    /// The same without the synchronized-output markers, for a frame that
+    /// other bytes belong to (see `synchronized`).
+    std::string draw(const Frame& next);
 
     /// Forgets what the terminal shows (after a resize, or when the terminal
     /// was handed to another program): the next frame is drawn whole.

@@ -11,9 +11,6 @@ namespace kav::terminal {
 
 namespace {
 
-/// Runs of changed kitty rows closer than this are sent as one.
-constexpr int kitty_row_gap = 4;
-
 std::string cursor_to(int column, int row) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -28,10 +25,10 @@ bool same_row(const IndexedImage& a, const IndexedImage& b, int y) {
     return true;
 }
 
-/// The runs [first, last) of units (`unit` rows each) in which a row
-/// changed, runs that `gap` unchanged units or fewer part taken as one.
+/// The runs [first, last) of rows of cells (`unit` pixel rows each) in which
+/// a pixel changed.
 std::vector<std::pair<int, int>> changed_runs(const IndexedImage& before, const IndexedImage& after,
-                                              int unit, int gap) {
+                                              int unit) {
     std::vector<std::pair<int, int>> runs;
     const int units = (after.height + unit - 1) / unit;
     for (int u = 0; u < units; ++u) {
@@ -39,7 +36,7 @@ std::vector<std::pair<int, int>> changed_runs(const IndexedImage& before, const 
         for (int y = u * unit; y < std::min((u + 1) * unit, after.height) && !changed; ++y)
             changed = !same_row(before, after, y);
         if (!changed) continue;
-        if (!runs.empty() && u - runs.back().second <= gap) {
+        if (!runs.empty() && runs.back().second == u) {
             runs.back().second = u + 1;
         } else {
             runs.emplace_back(u, u + 1);
@@ -54,34 +51,27 @@ ImageLimits image_limits(ImageProtocol protocol, int max_width, int max_height) 
     return {protocol == ImageProtocol::sixel, max_width, max_height};
 }
 
-IndexedImage protocol_image(ImageProtocol protocol, std::span<const std::uint32_t> source,
-                            int source_width, int source_height, std::uint32_t border,
-                            const ImageLayout& layout, const CellGeometry& geometry) {
-    return scale_picture(source, source_width, source_height, border, layout, geometry,
-                         protocol == ImageProtocol::sixel);
-}
-
 std::string ImageEncoder::encode(const IndexedImage& image, const ImageLayout& layout,
                                  const CellGeometry& geometry) {
     if (protocol_ == ImageProtocol::none || !layout.fits() || image.width <= 0) return {};
+    const int unit = geometry.cell_height;
     const bool whole = !shown_ || shown_->layout != layout || shown_->geometry != geometry ||
                        shown_->image.width != image.width || shown_->image.height != image.height;
     std::string body;
-    if (protocol_ == ImageProtocol::sixel) {
-        const int unit = geometry.cell_height;
-        const auto runs = whole ? std::vector<std::pair<int, int>>{{0, layout.rows}}
-                                : changed_runs(shown_->image, image, unit, 0);
-        for (const auto& [first, last] : runs) {
+    // Rows of an earlier place may still be shown, however the image went.
+    if (whole && protocol_ == ImageProtocol::kitty) body += kitty_delete_all();
+    const auto runs = whole ? std::vector<std::pair<int, int>>{{0, layout.rows}}
+                            : changed_runs(shown_->image, image, unit);
+    for (const auto& [first, last] : runs) {
+        if (protocol_ == ImageProtocol::sixel) {
             body += cursor_to(layout.column, layout.row + first);
             body += encode_sixel(image, first * unit, last * unit);
+            continue;
         }
-    } else if (whole) {
-        body += cursor_to(layout.x / geometry.cell_width, layout.y / geometry.cell_height);
-        body += kitty_show(image, kitty_image_id, layout.x % geometry.cell_width,
-                           layout.y % geometry.cell_height);
-    } else {
-        for (const auto& [first, last] : changed_runs(shown_->image, image, 1, kitty_row_gap))
-            body += kitty_update_rows(image, kitty_image_id, first, last);
+        for (int row = first; row < last; ++row) {
+            body += cursor_to(layout.column, layout.row + row);
+            body += kitty_show(image, row * unit, (row + 1) * unit, kitty_first_id + row);
+        }
     }
     shown_ = Shown{image, layout, geometry};
     if (body.empty()) return body;
@@ -95,7 +85,7 @@ std::string ImageEncoder::encode(const IndexedImage& image, const ImageLayout& l
 std::string ImageEncoder::remove() {
     if (!shown_) return {};
     shown_.reset();
-    if (protocol_ == ImageProtocol::kitty) return kitty_delete(kitty_image_id);
+    if (protocol_ == ImageProtocol::kitty) return kitty_delete_all();
     if (protocol_ == ImageProtocol::sixel) return "\x1b[0m\x1b[2J";
     return {};
 }

@@ -15,29 +15,24 @@ enum class ImageProtocol {
     kitty,  // the kitty graphics protocol
 };
 
-/// The image protocols' rules for the picture's place: a sixel image covers
-/// whole cells and must stay above the last row; a kitty image is placed to
-/// the pixel.
+/// The image protocols' rules for the picture's place: a sixel image must
+/// stay above the last row.
 ImageLimits image_limits(ImageProtocol protocol, int max_width = 0, int max_height = 0);
 
-/// The image that stands for the graphics screen, scaled into `layout` as
-/// `protocol` shows it (see `scale_picture`).
-IndexedImage protocol_image(ImageProtocol protocol, std::span<const std::uint32_t> source,
-                            int source_width, int source_height, std::uint32_t border,
-                            const ImageLayout& layout, const CellGeometry& geometry);
-
-/// Turns pictures of the graphics screen into the bytes that bring the
-/// terminal from the image it shows to the next one: the whole image the
-/// first time and wherever it moved, else only the bands of rows that
-/// changed (with sixel whole rows of cells, as sixel images start at a
-/// cell). The cursor is saved and put back around the image, so that text
-/// drawn after it is not moved.
+/// Turns pictures of the graphics screen (scaled into the whole cells of
+/// their layout, see `scale_picture`) into the bytes that bring the terminal
+/// from the image it shows to the next one: the whole image the first time
+/// and wherever it moved, else only the rows of cells in which a pixel
+/// changed. A sixel image goes for each run of such rows; with kitty each
+/// row of cells is an image of its own, replaced when it changes. The cursor
+/// is saved and put back around the images, so that text drawn after them is
+/// not moved.
 class ImageEncoder {
   public:
     explicit ImageEncoder(ImageProtocol protocol) : protocol_(protocol) {}
 
-    /// The bytes for `image` placed by `layout` (from `protocol_image`);
-    /// empty when the terminal already shows it.
+    /// The bytes for `image` placed by `layout`; empty when the terminal
+    /// already shows it.
     std::string encode(const IndexedImage& image, const ImageLayout& layout,
                        const CellGeometry& geometry);
 
@@ -51,8 +46,8 @@ class ImageEncoder {
     bool showing() const { return shown_.has_value(); }
     ImageProtocol protocol() const { return protocol_; }
 
-    /// The id of the kitty image.
-    static constexpr int kitty_image_id = 4321;
+    /// The kitty images' ids: the first for the top row of cells.
+    static constexpr int kitty_first_id = 4000;
 
   private:
     struct Shown {

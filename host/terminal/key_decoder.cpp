@@ -156,6 +156,8 @@ std::optional<KeyEvent> unicode_key(int code, std::uint8_t flags) {
         default:
             break;
     }
+    // Ctrl+Space, which the terminal's own keys send as the byte 0.
+    if (code == ' ' && ctrl && !alt) return ctrl_break_key;
     if (code < 32 || code > 126) return std::nullopt;
     const auto stroke = pc::stroke_for(static_cast<std::uint8_t>(code));
     if (!stroke) return std::nullopt;
@@ -200,6 +202,24 @@ Parameters parse_parameters(std::string_view text) {
     return p;
 }
 
+std::optional<KeyEvent> ss3_key(std::string_view parameters, char final);
+
+/// The keypad's keys in the kitty keyboard protocol (codes 57399-57427), as
+/// the same keys in the application keypad mode: the digits and signs with
+/// Num Lock, the cursor keys without it.
+std::optional<KeyEvent> kitty_keypad_key(int code, std::uint8_t flags) {
+    static constexpr const char* finals = "pqrstuvwxynojmkMX";  // 0-9 . / * - + Enter =
+    static constexpr Nav cursor[] = {Nav::left,    Nav::right,     Nav::up,    Nav::down,
+                                     Nav::page_up, Nav::page_down, Nav::home,  Nav::end,
+                                     Nav::insert,  Nav::del,       Nav::centre};
+    constexpr int first = 57399;
+    if (code >= first && code < first + 17) return ss3_key({}, finals[code - first]);
+    constexpr int first_cursor = 57417;
+    if (code >= first_cursor && code < first_cursor + 11)
+        return nav_key(cursor[code - first_cursor], flags);
+    return std::nullopt;
+}
+
 std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
     const Parameters p = parse_parameters(parameters);
     if (p.private_marker) return std::nullopt;  // reports and mouse events
@@ -216,6 +236,7 @@ std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
         case 'Z':
             return pc::press(Key::tab, shifted);
         case 'u':
+            if (const auto key = kitty_keypad_key(p.first, flags)) return key;
             return unicode_key(p.first, flags);
         default:
             if (auto key = letter_final_key(final, flags)) return key;

@@ -76,26 +76,17 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-std::string kitty_show(const IndexedImage& image, int id, int offset_x, int offset_y) {
-    std::string keys = "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(id) + ",p=1," +
-                       size_keys(image.width, image.height);
-    if (offset_x > 0) keys += ",X=" + std::to_string(offset_x);
-    if (offset_y > 0) keys += ",Y=" + std::to_string(offset_y);
-    return command(keys, deflate(rgb_rows(image, 0, image.height)));
-}
-
-std::string kitty_update_rows(const IndexedImage& image, int id, int first, int last) {
+std::string kitty_show(const IndexedImage& image, int first, int last, int id) {
     first = std::clamp(first, 0, image.height);
     last = std::clamp(last, first, image.height);
     if (first == last) return {};
-    const std::string keys = "a=f,r=1,f=24,o=z,q=2,i=" + std::to_string(id) +
-                             ",x=0,y=" + std::to_string(first) + "," +
+    const std::string keys = "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(id) + ",p=1," +
                              size_keys(image.width, last - first);
     return command(keys, deflate(rgb_rows(image, first, last)));
 }
 
-std::string kitty_delete(int id) {
-    return "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(id) + "\x1b\\";
+std::string kitty_delete_all() {
+    return "\x1b_Ga=d,d=A,q=2\x1b\\";
 }
 
 }  // namespace kav::terminal

@@ -11,17 +11,13 @@ namespace kav::terminal {
 /// compressed with zlib, in base64 chunks of at most 4096 bytes; every
 /// command is quiet (q=2), so the terminal answers none of them.
 
-/// `image` sent and shown at the cursor as image `id`, `offset_x` and
-/// `offset_y` pixels into the cursor's cell, the cursor left where it is.
-/// An image shown before with the same id is replaced.
-std::string kitty_show(const IndexedImage& image, int id, int offset_x, int offset_y);
+/// Rows `first` to `last` (exclusive) of `image` sent and shown at the
+/// cursor as image `id`, the cursor left where it is. An image shown before
+/// with the same id is replaced in the same place.
+std::string kitty_show(const IndexedImage& image, int first, int last, int id);
 
-/// Rows `first` to `last` (exclusive) of `image` written over the same rows
-/// of the image `id` already shown.
-std::string kitty_update_rows(const IndexedImage& image, int id, int first, int last);
-
-/// Image `id` taken off the screen and forgotten by the terminal.
-std::string kitty_delete(int id);
+/// Every image on the screen taken off it and forgotten by the terminal.
+std::string kitty_delete_all();
 
 /// Base64 (RFC 4648, padded).
 std::string base64(const std::string& bytes);

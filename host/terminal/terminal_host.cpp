@@ -9,27 +9,34 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/blink.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/picture.hpp"
 #include "host/common/real_clock.hpp"
-#include "host/terminal/frame.hpp"
-#include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/key_decoder.hpp"
+#include "host/terminal/screen_painter.hpp"
+#include "host/terminal/terminal_modes.hpp"
+#include "host/terminal/terminal_query.hpp"
 #include "host/terminal/terminal_session.hpp"
 
 namespace kav {
 
 namespace {
 
-using terminal::FrameEncoder;
+using terminal::AnswerReader;
 using terminal::KeyDecoder;
+using terminal::TerminalAnswers;
 using terminal::TerminalSession;
 
 /// At most this many frames a second.
@@ -102,28 +109,79 @@ class TerminalOutput : public HostOutput {
     std::atomic<int> bells_{0};
 };
 
+/// How long the start waits for the terminal's answers before the first
+/// frame: far more than a local terminal takes, and short enough that the
+/// title shows within 100 ms in a terminal that answers nothing.
+constexpr Micros answer_patience = 50'000;
+/// How long answers that come later are still listened for, and taken.
+constexpr Micros late_answer_patience = 2'000'000;
+
+/// The terminal's answers that came after the first frame, handed from the
+/// keyboard thread to the rendering thread.
+class LateAnswers {
+  public:
+    explicit LateAnswers(WakePipe& wake) : wake_(wake) {}
+    void deliver(const TerminalAnswers& answers) {
+        {
+            const std::lock_guard lock(mutex_);
+            answers_ = answers;
+        }
+        wake_.notify('a');
+    }
+    std::optional<TerminalAnswers> take() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(answers_, std::nullopt);
+    }
+
+  private:
+    WakePipe& wake_;
+    std::mutex mutex_;
+    std::optional<TerminalAnswers> answers_;
+};
+
+/// The terminal's answers still awaited by the keyboard thread.
+struct Listening {
+    AnswerReader reader;
+    Micros until = 0;
+    LateAnswers* late = nullptr;
+};
+
 /// Reads the keyboard until `stop` is written to: bytes from the terminal
-/// become key presses; the end of the input asks the program to stop.
-void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
+/// become key presses, starting with `typed` (typed while the terminal was
+/// asked); the end of the input asks the program to stop. While `listening`
+/// waits for the terminal's answers they are taken out of the input first.
+void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop,
+               const std::string& typed, std::optional<Listening> listening) {
     KeyDecoder decoder;
     std::vector<KeyEvent> keys;
+    decoder.feed(typed, clock.now(), keys);
+    for (const KeyEvent& key : keys) console.press_key(key);
     char buffer[256];
+    std::string bytes;
     for (;;) {
         int timeout = -1;
-        if (const auto deadline = decoder.deadline()) {
-            const Micros wait = *deadline - clock.now();
-            timeout = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
-        }
+        auto wait_until = [&](Micros deadline) {
+            const Micros wait = deadline - clock.now();
+            const int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        };
+        if (const auto deadline = decoder.deadline()) wait_until(*deadline);
+        if (listening) wait_until(listening->until);
         pollfd fds[2] = {{input_fd, POLLIN, 0}, {stop.read_fd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents != 0) break;
         keys.clear();
+        bytes.clear();
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
             if (n > 0) {
-                decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock.now(),
-                             keys);
+                const std::string_view got(buffer, static_cast<std::size_t>(n));
+                if (listening) {
+                    listening->reader.feed(got, bytes);
+                } else {
+                    bytes.assign(got);
+                }
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 console.request_stop();
                 break;
@@ -132,9 +190,28 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop) {
             console.request_stop();
             break;
         }
+        if (listening && (listening->reader.fenced() || clock.now() >= listening->until)) {
+            listening->reader.finish(bytes);
+            if (listening->reader.fenced()) listening->late->deliver(listening->reader.answers());
+            listening.reset();
+        }
+        if (!bytes.empty()) decoder.feed(bytes, clock.now(), keys);
         decoder.expire(clock.now(), keys);
         for (const KeyEvent& key : keys) console.press_key(key);
     }
+}
+
+/// The graphics screen's picture as the monitor shows it, the line-input
+/// cursor drawn steady.
+std::vector<std::uint32_t> graphics_picture(const Snapshot& snapshot) {
+    return host::render_picture(snapshot, {true, true}).pixels;
+}
+
+/// The terminal's cells and their size in pixels now.
+terminal::CellGeometry geometry_of(const TerminalSession& session, const TerminalAnswers& answers) {
+    const auto [columns, rows] = session.size();
+    const auto [pixel_width, pixel_height] = session.pixel_size();
+    return terminal::cell_geometry(columns, rows, pixel_width, pixel_height, answers);
 }
 
 }  // namespace
@@ -148,8 +225,16 @@ int run_in_terminal(const host::Game& game) {
         std::fprintf(stderr, "kavalorium: %s\n", unsupported->c_str());
         return 1;
     }
+    const char* term = std::getenv("TERM");
     const terminal::TerminalFeatures features =
-        terminal::detect_features(std::getenv("TERM"), std::getenv("COLORTERM"));
+        terminal::detect_features(term, std::getenv("COLORTERM"));
+    const terminal::ForcedModes forced =
+        terminal::forced_modes(std::getenv("KAVALORIUM_GRAPHICS"), std::getenv("KAVALORIUM_KEYS"),
+                               std::getenv("KAVALORIUM_COLOURS"));
+    for (const std::string& problem : forced.problems)
+        std::fprintf(stderr, "kavalorium: %s\n", problem.c_str());
+    const bool multiplexer =
+        terminal::in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
 
     WakePipe events;
     WakePipe input_stop;
@@ -172,12 +257,26 @@ int run_in_terminal(const host::Game& game) {
     }
 
     host::GameThread thread(game, console, [&events] { events.notify(); });
-    std::thread input([&] { read_keys(console, clock, STDIN_FILENO, input_stop); });
+
+    // What the terminal can do: asked once, while the game starts. (The
+    // Linux console takes no such questions: it would print some of them.)
+    AnswerReader reader;
+    std::string typed;
+    if (!(term != nullptr && std::strncmp(term, "linux", 5) == 0))
+        terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience, reader, typed);
+    TerminalAnswers answers = reader.answers();
+    terminal::TerminalModes modes = terminal::choose_modes(answers, features, forced, multiplexer);
+    session.set_features(modes.features);
+    LateAnswers late(events);
+    std::optional<Listening> listening;
+    if (!reader.fenced()) listening = Listening{reader, clock.now() + late_answer_patience, &late};
+    std::thread input(
+        [&] { read_keys(console, clock, STDIN_FILENO, input_stop, typed, std::move(listening)); });
     block.release();
 
-    FrameEncoder encoder(features);
-    encoder.terminal_reset();
-    auto [width, height] = session.size();
+    auto painter = std::make_unique<terminal::ScreenPainter>(modes, graphics_picture);
+    painter->terminal_reset();
+    terminal::CellGeometry geometry = geometry_of(session, answers);
     bool pending = true;  // a frame is due
     bool blinking = false;
     bool shown_phase = true;
@@ -199,16 +298,27 @@ int run_in_terminal(const host::Game& game) {
 
         bool redraw_whole = false;
         const std::string happened = events.drain();
+        if (happened.find('a') != std::string::npos) {
+            // The terminal answered after the first frame: its modes now.
+            if (const auto more = late.take()) {
+                answers = *more;
+                modes = terminal::choose_modes(answers, features, forced, multiplexer);
+                session.set_features(modes.features);
+                painter = std::make_unique<terminal::ScreenPainter>(modes, graphics_picture);
+                painter->invalidate();
+                redraw_whole = true;
+            }
+        }
         if (happened.find('c') != std::string::npos) {
             session.reenter();
-            encoder.terminal_reset();
+            painter->terminal_reset();
             redraw_whole = true;
         } else if (happened.find('w') != std::string::npos) {
-            encoder.invalidate();
+            painter->invalidate();
             redraw_whole = true;
         }
         if (thread.ended_yet()) break;
-        if (redraw_whole) std::tie(width, height) = session.size();
+        if (redraw_whole) geometry = geometry_of(session, answers);
         if (output.take_changed() || redraw_whole) pending = true;
 
         now = clock.now();
@@ -218,10 +328,8 @@ int run_in_terminal(const host::Game& game) {
         const int bells = output.take_bells();
         std::string bytes;
         if (pending && (redraw_whole || now >= last_frame + frame_interval)) {
-            const Snapshot snapshot = console.snapshot();
-            const terminal::Frame frame = terminal::compose_frame(snapshot, width, height, phase);
-            bytes = encoder.encode(frame);
-            blinking = frame.blinking;
+            bytes = painter->paint(console.snapshot(), geometry, phase);
+            blinking = painter->blinking();
             shown_phase = phase;
             last_frame = now;
             pending = false;

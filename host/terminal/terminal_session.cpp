@@ -58,15 +58,18 @@ sigset_t asynchronous_signals() {
 
 /// What the signal handlers need, set up before they are installed. A signal
 /// handler can reach nothing else, so this one record is global; everything
-/// in it is written only while no handler is installed, except `armed`.
+/// in it is written only while no handler is installed, except `armed` and
+/// the restore bytes: those are written into the copy that is not in use,
+/// which `in_use` then names.
 struct RestoreRecord {
     std::atomic<bool> armed{false};
     int input_fd = -1;
     int output_fd = -1;
     int events_fd = -1;
     termios saved{};
-    char bytes[160] = {};
-    std::size_t length = 0;
+    char bytes[2][256] = {};
+    std::size_t length[2] = {};
+    std::atomic<int> in_use{0};
     struct sigaction previous[NSIG] = {};
     bool installed[NSIG] = {};  // the session's handler is in place of `previous`
     std::terminate_handler previous_terminate = nullptr;
@@ -96,7 +99,8 @@ void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
 /// read are dropped.
 void restore_terminal(std::string_view last_words = {}) noexcept {
     if (!record.armed.exchange(false)) return;
-    write_raw(record.output_fd, record.bytes, record.length);
+    const int copy = record.in_use.load();
+    write_raw(record.output_fd, record.bytes[copy], record.length[copy]);
     write_raw(record.output_fd, last_words.data(), last_words.size());
     ::tcsetattr(record.input_fd, TCSANOW, &record.saved);
     ::tcflush(record.input_fd, TCIFLUSH);
@@ -214,9 +218,11 @@ void install(int sig) {
 }
 
 void set_bytes(std::string_view bytes) {
-    const std::size_t n = std::min(bytes.size(), sizeof record.bytes);
-    std::memcpy(record.bytes, bytes.data(), n);
-    record.length = n;
+    const int copy = 1 - record.in_use.load();
+    const std::size_t n = std::min(bytes.size(), sizeof record.bytes[copy]);
+    std::memcpy(record.bytes[copy], bytes.data(), n);
+    record.length[copy] = n;
+    record.in_use.store(copy);
 }
 
 termios raw_mode(const termios& from) {
@@ -268,11 +274,25 @@ TerminalFeatures detect_features(const char* term, const char* colorterm) {
     return features;
 }
 
-std::string enter_bytes() {
-    return "\x1b[?1049h"  // the alternate screen, the cursor saved
-           "\x1b[?7l"     // no line wrap at the right margin
-           "\x1b[?25l"    // cursor hidden
-           "\x1b[0m\x1b[H\x1b[2J";
+std::string enter_bytes(const TerminalFeatures& features) {
+    std::string bytes =
+        "\x1b[?1049h"  // the alternate screen, the cursor saved
+        "\x1b[?7l"     // no line wrap at the right margin
+        "\x1b[?25l"    // cursor hidden
+        "\x1b[0m\x1b[H\x1b[2J";
+    bytes += mode_bytes(features);
+    return bytes;
+}
+
+std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures& before) {
+    std::string bytes;
+    // The kitty keyboard protocol's own stack of flags, one for each screen:
+    // pushed here on the alternate screen, popped before leaving it.
+    if (features.kitty_keyboard && !before.kitty_keyboard) bytes += "\x1b[>1u";
+    if (!features.kitty_keyboard && before.kitty_keyboard) bytes += "\x1b[<u";
+    if (features.pc_palette && !before.pc_palette) bytes += pc_palette_bytes();
+    if (!features.pc_palette && before.pc_palette) bytes += "\x1b]104\x1b\\";
+    return bytes;
 }
 
 std::string restore_bytes(const TerminalFeatures& features) {
@@ -284,7 +304,10 @@ std::string restore_bytes(const TerminalFeatures& features) {
         // that was resized meanwhile (tmux) may otherwise carry lines of the
         // game's picture over into the normal screen it restores.
         "\x1b[H\x1b[2J";
-    if (features.cursor_shape) bytes += "\x1b[0 q";  // the user's cursor shape
+    if (features.cursor_shape) bytes += "\x1b[0 q";                 // the user's cursor shape
+    if (features.kitty_images) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\";  // every image gone
+    if (features.kitty_keyboard) bytes += "\x1b[<u";                // the keys as they were
+    if (features.pc_palette) bytes += "\x1b]104\x1b\\";             // the terminal's colours
     bytes +=
         "\x1b[?7h"
         "\x1b[?25h"
@@ -313,7 +336,7 @@ std::optional<std::string> unsupported_terminal(const char* term) {
 
 TerminalSession::TerminalSession(int input_fd, int output_fd, const TerminalFeatures& features,
                                  int events_fd)
-    : input_fd_(input_fd), output_fd_(output_fd) {
+    : input_fd_(input_fd), output_fd_(output_fd), features_(features) {
     termios saved{};
     if (::tcgetattr(input_fd, &saved) != 0) {
         error_ = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
@@ -371,7 +394,21 @@ void TerminalSession::reenter() {
     const termios raw = raw_mode(record.saved);
     ::tcsetattr(input_fd_, TCSANOW, &raw);
     record.armed.store(true);
-    write_all(output_fd_, enter_bytes());
+    write_all(output_fd_, enter_bytes(features_));
+}
+
+void TerminalSession::set_features(const TerminalFeatures& features) {
+    if (ended_ || features == features_) return;
+    // The way back first: a signal between the two finds the terminal's
+    // modes put back whether or not they were set yet, which does no harm.
+    TerminalFeatures both = features;
+    both.kitty_keyboard |= features_.kitty_keyboard;
+    both.pc_palette |= features_.pc_palette;
+    both.kitty_images |= features_.kitty_images;
+    set_bytes(restore_bytes(both));
+    write_all(output_fd_, mode_bytes(features, features_));
+    set_bytes(restore_bytes(features));
+    features_ = features;
 }
 
 std::pair<int, int> TerminalSession::size() const {
@@ -379,6 +416,12 @@ std::pair<int, int> TerminalSession::size() const {
     if (::ioctl(output_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
         return {ws.ws_col, ws.ws_row};
     return {80, 25};
+}
+
+std::pair<int, int> TerminalSession::pixel_size() const {
+    winsize ws{};
+    if (::ioctl(output_fd_, TIOCGWINSZ, &ws) == 0) return {ws.ws_xpixel, ws.ws_ypixel};
+    return {0, 0};
 }
 
 SessionSignalBlock::SessionSignalBlock() {

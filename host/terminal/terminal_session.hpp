@@ -16,9 +16,13 @@ namespace kav::terminal {
 TerminalFeatures detect_features(const char* term, const char* colorterm);
 
 /// The bytes that put the terminal back as it was found, and those that set
-/// it up for the game (alternate screen, no line wrap, cursor hidden).
-std::string enter_bytes();
+/// it up for the game (alternate screen, no line wrap, cursor hidden, and the
+/// modes of `features`: the kitty keyboard protocol, the PC's palette).
+std::string enter_bytes(const TerminalFeatures& features = {});
 std::string restore_bytes(const TerminalFeatures& features);
+/// The bytes that change the terminal's modes from those of `before` to
+/// those of `features`.
+std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures& before = {});
 
 /// Why the terminal named `term` (TERM; null when unset) cannot show the
 /// game, when it cannot: no TERM at all, or a terminal that cannot move its
@@ -79,9 +83,14 @@ class TerminalSession {
     void end(std::string_view last_words = {});
     /// Takes the terminal again after the program was stopped and continued.
     void reenter();
+    /// Sets the terminal's modes to those of `features` (found once the
+    /// terminal has answered), and gives them back on every way out.
+    void set_features(const TerminalFeatures& features);
 
     /// The terminal's size in cells (80 x 25 when it does not say).
     std::pair<int, int> size() const;
+    /// Its size in pixels, where it says (else 0 x 0).
+    std::pair<int, int> pixel_size() const;
 
   private:
     int input_fd_;
@@ -89,6 +98,7 @@ class TerminalSession {
     bool ok_ = false;
     bool installed_ = false;  // the handlers are in place
     bool ended_ = false;
+    TerminalFeatures features_;
     std::string error_;
 };
 

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/answer_reader.hpp"
+#include "host/terminal/terminal_modes.hpp"
+#include "host/terminal/terminal_session.hpp"
+
 namespace kav::terminal {
 namespace {
 
@@ -117,6 +121,196 @@ TEST(TerminalAnswers, TheQuestionsEndWithTheFenceAndLeaveTheColoursAsTheyWere) {
     ASSERT_NE(set, std::string::npos);
     EXPECT_GT(query.find("\x1b[0m", set), set);
     EXPECT_NE(query.find("\x1b_Gi=31,"), std::string::npos);
+}
+
+TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
+    TerminalAnswers xterm;  // xterm -ti vt340
+    xterm.device_attributes = xterm.sixel = xterm.truecolor = xterm.palette = true;
+    xterm.sixel_max_width = 480;
+    xterm.sixel_max_height = 312;
+    TerminalAnswers kitty;
+    kitty.device_attributes = kitty.kitty_graphics = kitty.truecolor = kitty.palette = true;
+    kitty.kitty_keyboard = 0;
+    TerminalAnswers indexed;  // answers only the palette and the fence
+    indexed.device_attributes = indexed.palette = true;
+    TerminalAnswers silent;
+
+    const TerminalFeatures eight{ColourMode::ansi8, true, true};
+    const TerminalFeatures cube{ColourMode::indexed256, true, true};
+    struct Case {
+        const char* name;
+        TerminalAnswers answers;
+        TerminalFeatures guessed;
+        ForcedModes forced;
+        bool multiplexer;
+        ImageProtocol images;
+        ColourMode colours;
+        bool palette;
+        bool keyboard;
+        int max_width;
+    };
+    const Case cases[] = {
+        {"xterm",
+         xterm,
+         eight,
+         {},
+         false,
+         ImageProtocol::sixel,
+         ColourMode::truecolor,
+         false,
+         false,
+         480},
+        {"kitty",
+         kitty,
+         cube,
+         {},
+         false,
+         ImageProtocol::kitty,
+         ColourMode::truecolor,
+         false,
+         true,
+         0},
+        {"in tmux",
+         xterm,
+         eight,
+         {},
+         true,
+         ImageProtocol::none,
+         ColourMode::truecolor,
+         false,
+         false,
+         0},
+        {"indexed 256",
+         indexed,
+         cube,
+         {},
+         false,
+         ImageProtocol::none,
+         ColourMode::ansi16,
+         true,
+         false,
+         0},
+        {"indexed 8",
+         indexed,
+         eight,
+         {},
+         false,
+         ImageProtocol::none,
+         ColourMode::ansi8,
+         true,
+         false,
+         0},
+        {"silent",
+         silent,
+         cube,
+         {},
+         false,
+         ImageProtocol::none,
+         ColourMode::indexed256,
+         false,
+         false,
+         0},
+        {"forced cells and legacy keys", kitty, cube, forced_modes("cells", "legacy", nullptr),
+         false, ImageProtocol::none, ColourMode::truecolor, false, false, 0},
+        {"forced sixel in tmux, 256 colours", silent, eight, forced_modes("sixel", nullptr, "256"),
+         true, ImageProtocol::sixel, ColourMode::indexed256, false, false, 0},
+        {"forced kitty, palette", xterm, eight, forced_modes("kitty", "kitty", "palette"), false,
+         ImageProtocol::kitty, ColourMode::ansi16, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerminalModes modes = choose_modes(c.answers, c.guessed, c.forced, c.multiplexer);
+        EXPECT_EQ(modes.images, c.images);
+        EXPECT_EQ(modes.features.colours, c.colours);
+        EXPECT_EQ(modes.features.pc_palette, c.palette);
+        EXPECT_EQ(modes.features.kitty_keyboard, c.keyboard);
+        EXPECT_EQ(modes.features.kitty_images, c.images == ImageProtocol::kitty);
+        EXPECT_EQ(modes.image_max_width, c.max_width);
+    }
+
+    const ForcedModes wrong = forced_modes("png", "vt52", "4096");
+    EXPECT_FALSE(wrong.graphics);
+    EXPECT_FALSE(wrong.kitty_keyboard);
+    EXPECT_FALSE(wrong.colours);
+    ASSERT_EQ(wrong.problems.size(), 3u);
+    EXPECT_EQ(wrong.problems[0],
+              "KAVALORIUM_GRAPHICS=png is not one of sixel, kitty, cells; ignored");
+
+    EXPECT_TRUE(in_multiplexer("tmux-256color", nullptr, nullptr));
+    EXPECT_TRUE(in_multiplexer("xterm", "/tmp/tmux-0/default,1,0", nullptr));
+    EXPECT_TRUE(in_multiplexer("screen.xterm-256color", nullptr, nullptr));
+    EXPECT_TRUE(in_multiplexer("xterm", nullptr, "123.pts-0"));
+    EXPECT_FALSE(in_multiplexer("xterm-kitty", "", nullptr));
+}
+
+TEST(TerminalModes, TheCellSizeFromTheTerminalsPixelsElseFromItsAnswer) {
+    TerminalAnswers answered;
+    answered.cell_width = 9;
+    answered.cell_height = 18;
+    EXPECT_EQ(cell_geometry(80, 24, 484, 316, answered), (CellGeometry{80, 24, 6, 13}));
+    EXPECT_EQ(cell_geometry(80, 25, 0, 0, answered), (CellGeometry{80, 25, 9, 18}));
+    EXPECT_EQ(cell_geometry(80, 25, 0, 0, {}), (CellGeometry{80, 25, 0, 0}));
+}
+
+TEST(TerminalModes, TheModesAreSetOnTheAlternateScreenAndPutBackBeforeLeavingIt) {
+    TerminalFeatures all;
+    all.kitty_keyboard = all.pc_palette = all.kitty_images = true;
+    const std::string enter = enter_bytes(all);
+    EXPECT_GT(enter.find("\x1b[>1u"), enter.find("\x1b[?1049h"));
+    // The palette: the PC's brown at ANSI yellow (3), light green at 10.
+    EXPECT_NE(enter.find(";3;rgb:aa/55/00;"), std::string::npos);
+    EXPECT_NE(enter.find(";10;rgb:55/ff/55;"), std::string::npos);
+    EXPECT_EQ(pc_palette_bytes().substr(0, 18), "\x1b]4;0;rgb:00/00/00");
+
+    const std::string restore = restore_bytes(all);
+    const std::size_t leave = restore.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    for (const char* mode : {"\x1b[<u", "\x1b]104\x1b\\", "\x1b_Ga=d,d=A,q=2\x1b\\"}) {
+        SCOPED_TRACE(mode + 1);
+        EXPECT_LT(restore.find(mode), leave);
+    }
+    EXPECT_EQ(restore_bytes({}).find("\x1b[<u"), std::string::npos);
+    EXPECT_EQ(mode_bytes(all, all), "");
+    EXPECT_EQ(mode_bytes({}, all), "\x1b[<u\x1b]104\x1b\\");
+}
+
+TEST(AnswerReader, AnswersAreTakenOutOfTheInputInAnyPiecesAndKeysGoOn) {
+    // Kitty's answers with keys typed among them: a letter, an arrow (a
+    // sequence that answers nothing), a lone Esc, Alt+x.
+    const std::string input =
+        "a\x1b_Gi=31;OK\x1b\\\x1b[A\x1b[?0u\x1b[6;18;9t\x1b\x1bx\x1bP1$r48:2:1:2:3m\x1b\\"
+        "b\x1b]4;1;rgb:cccc/0404/0303\a\x1b[?62;c\x1b[B";
+    const std::string keys = "a\x1b[A\x1b\x1bxb\x1b[B";
+    for (const std::size_t piece : {input.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        SCOPED_TRACE(piece);
+        AnswerReader reader;
+        std::string typed;
+        for (std::size_t at = 0; at < input.size(); at += piece)
+            reader.feed(std::string_view(input).substr(at, piece), typed);
+        reader.finish(typed);
+        EXPECT_EQ(typed, keys);
+        EXPECT_TRUE(reader.fenced());
+        EXPECT_TRUE(reader.answers().kitty_graphics);
+        EXPECT_EQ(reader.answers().kitty_keyboard, 0);
+        EXPECT_EQ(reader.answers().cell_width, 9);
+        EXPECT_TRUE(reader.answers().truecolor);
+        EXPECT_TRUE(reader.answers().palette);
+    }
+
+    // An unfinished sequence waits for its rest, and goes to the keys when
+    // the wait ends.
+    AnswerReader reader;
+    std::string typed;
+    reader.feed("x\x1b[?6", typed);
+    EXPECT_EQ(typed, "x");
+    EXPECT_FALSE(reader.fenced());
+    reader.finish(typed);
+    EXPECT_EQ(typed, "x\x1b[?6");
+    // A string that never ends is typing, not an answer.
+    AnswerReader long_string;
+    typed.clear();
+    long_string.feed("\x1b_" + std::string(600, 'G'), typed);
+    EXPECT_EQ(typed.substr(0, 3), "\x1b_G");
 }
 
 }  // namespace

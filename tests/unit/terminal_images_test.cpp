@@ -15,6 +15,7 @@
 #include "host/terminal/image_encoder.hpp"
 #include "host/terminal/image_layout.hpp"
 #include "host/terminal/kitty_graphics.hpp"
+#include "host/terminal/screen_painter.hpp"
 #include "host/terminal/sixel.hpp"
 
 namespace kav::terminal {
@@ -358,39 +359,32 @@ TEST(Sixel, RunsAndEmptyEndsAreShort) {
 TEST(KittyGraphics, CommandsInGoldenBytesAndBackToTheirPixels) {
     const IndexedImage dot = image_of({"1"}, {black, red});
     // zlib's fastest setting over the three bytes FF 00 00.
-    EXPECT_EQ(kitty_show(dot, 7, 0, 0),
+    EXPECT_EQ(kitty_show(dot, 0, 1, 7),
               "\x1b_Ga=T,f=24,o=z,q=2,C=1,i=7,p=1,s=1,v=1,m=0;eAH7z8AAAAMAAQA=\x1b\\");
-    EXPECT_EQ(kitty_delete(7), "\x1b_Ga=d,d=I,q=2,i=7\x1b\\");
+    EXPECT_EQ(kitty_delete_all(), "\x1b_Ga=d,d=A,q=2\x1b\\");
     EXPECT_EQ(base64("Ma"), "TWE=");
     EXPECT_EQ(base64("Man"), "TWFu");
     EXPECT_EQ(base64("M"), "TQ==");
 
     const IndexedImage image = noise(320, 240, 5);
-    const std::string shown = kitty_show(image, 9, 3, 11);
-    std::size_t used = 0;
-    const auto command = decode_kitty(shown, &used);
-    ASSERT_TRUE(command);
-    EXPECT_EQ(used, shown.size());
-    EXPECT_GT(command->chunks, 1);  // noise does not compress into one chunk
-    EXPECT_EQ(command->keys.at("a"), "T");
-    EXPECT_EQ(command->key("i"), 9);
-    EXPECT_EQ(command->key("X"), 3);
-    EXPECT_EQ(command->key("Y"), 11);
-    EXPECT_EQ(command->key("s"), 320);
-    EXPECT_EQ(command->key("v"), 240);
-    EXPECT_TRUE(holds_rows(command->payload, image, 0, 240));
-
-    const std::string update = kitty_update_rows(image, 9, 100, 140);
-    const auto rows = decode_kitty(update, &used);
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(used, update.size());
-    EXPECT_EQ(rows->keys.at("a"), "f");
-    EXPECT_EQ(rows->key("r"), 1);
-    EXPECT_EQ(rows->key("x"), 0);
-    EXPECT_EQ(rows->key("y"), 100);
-    EXPECT_EQ(rows->key("v"), 40);
-    EXPECT_TRUE(holds_rows(rows->payload, image, 100, 140));
-    EXPECT_EQ(kitty_update_rows(image, 9, 50, 50), "");
+    for (const auto& [first, last] : {std::pair{0, 240}, std::pair{100, 140}}) {
+        const std::string shown = kitty_show(image, first, last, 9);
+        std::size_t used = 0;
+        const auto command = decode_kitty(shown, &used);
+        ASSERT_TRUE(command);
+        EXPECT_EQ(used, shown.size());
+        if (last - first == 240) {
+            EXPECT_GT(command->chunks, 1);  // noise compresses badly
+        }
+        EXPECT_EQ(command->keys.at("a"), "T");
+        EXPECT_EQ(command->key("i"), 9);
+        EXPECT_EQ(command->key("p"), 1);
+        EXPECT_EQ(command->key("C"), 1);
+        EXPECT_EQ(command->key("s"), 320);
+        EXPECT_EQ(command->key("v"), last - first);
+        EXPECT_TRUE(holds_rows(command->payload, image, first, last));
+    }
+    EXPECT_EQ(kitty_show(image, 50, 50, 9), "");
 }
 
 // --- the place and scale --------------------------------------------------
@@ -529,12 +523,13 @@ class ImageScreen {
             } else if (rest.substr(0, 3) == "\x1b_G") {
                 const auto command = decode_kitty(rest, &used);
                 if (!command) return ::testing::AssertionFailure() << "a broken kitty command";
-                if (command->keys.at("a") == "T") {
-                    kitty_x_ = column_ * g_.cell_width + command->key("X");
-                    kitty_y_ = row_ * g_.cell_height + command->key("Y");
+                if (command->keys.at("a") == "d") {
+                    std::fill(pixels_.begin(), pixels_.end(), unset);
+                    at += used;
+                    continue;
                 }
-                const int x0 = kitty_x_ + command->key("x");
-                const int y0 = kitty_y_ + command->key("y");
+                const int x0 = column_ * g_.cell_width;
+                const int y0 = row_ * g_.cell_height;
                 const std::string& rgb = command->payload;
                 for (int y = 0; y < command->key("v"); ++y)
                     for (int x = 0; x < command->key("s"); ++x) {
@@ -574,8 +569,6 @@ class ImageScreen {
     std::vector<std::uint32_t> pixels_;
     int row_ = 0;
     int column_ = 0;
-    int kitty_x_ = 0;
-    int kitty_y_ = 0;
     int sixels_ = 0;
     int kitty_commands_ = 0;
 };
@@ -601,13 +594,10 @@ std::uint32_t as_sent(ImageProtocol protocol, std::uint32_t rgb) {
             if (screen.at(layout.x + x, layout.y + y) != expected)
                 return ::testing::AssertionFailure() << "picture pixel " << x << "," << y;
         }
-    const bool cells = protocol == ImageProtocol::sixel;
-    const int left = cells ? layout.column * g.cell_width : layout.x;
-    const int top = cells ? layout.row * g.cell_height : layout.y;
-    const int right =
-        cells ? (layout.column + layout.columns) * g.cell_width : layout.x + layout.width;
-    const int bottom =
-        cells ? (layout.row + layout.rows) * g.cell_height : layout.y + layout.height;
+    const int left = layout.column * g.cell_width;
+    const int top = layout.row * g.cell_height;
+    const int right = (layout.column + layout.columns) * g.cell_width;
+    const int bottom = (layout.row + layout.rows) * g.cell_height;
     for (int y = 0; y < g.rows * g.cell_height; ++y)
         for (int x = 0; x < g.columns * g.cell_width; ++x) {
             const bool inside = x >= left && x < right && y >= top && y < bottom;
@@ -627,48 +617,62 @@ std::vector<std::uint32_t> course(const std::vector<int>& places) {
     return pixels;
 }
 
-TEST(ImageEncoder, SendsTheWholePictureOnceThenOnlyTheBandsThatChanged) {
+TEST(ImageEncoder, SendsTheWholePictureOnceThenOnlyTheRowsOfCellsThatChanged) {
     struct Case {
         ImageProtocol protocol;
         CellGeometry geometry;
     };
     const Case cases[] = {{ImageProtocol::sixel, {80, 25, 6, 13}},
+                          {ImageProtocol::sixel, {160, 50, 7, 15}},
                           {ImageProtocol::kitty, {80, 25, 9, 18}},
                           {ImageProtocol::kitty, {120, 45, 7, 15}}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.protocol == ImageProtocol::sixel ? "sixel" : "kitty");
+        const bool sixel = c.protocol == ImageProtocol::sixel;
+        SCOPED_TRACE(sixel ? "sixel" : "kitty");
         const CellGeometry& g = c.geometry;
         const ImageLayout layout = layout_image(g, image_limits(c.protocol));
         ASSERT_TRUE(layout.fits());
         ImageEncoder encoder(c.protocol);
         ImageScreen screen(g);
         auto frame = [&](const std::vector<std::uint32_t>& picture) {
-            return encoder.encode(protocol_image(c.protocol, picture, 320, 200, green, layout, g),
-                                  layout, g);
+            return encoder.encode(scale_picture(picture, 320, 200, green, layout, g, true), layout,
+                                  g);
         };
+        auto images = [&] { return screen.sixels() + screen.kitty_commands(); };
 
         const auto start = course({0, 0, 0, 0, 0});
         const std::string first = frame(start);
         ASSERT_TRUE(screen.apply(first));
         EXPECT_TRUE(shows(screen, c.protocol, start, layout, g));
-        EXPECT_EQ(screen.sixels() + screen.kitty_commands(), 1);
+        EXPECT_EQ(images(), sixel ? 1 : layout.rows);
         EXPECT_EQ(frame(start), "");  // nothing changed
 
-        // One horse moves: one band of rows, far fewer bytes.
+        // One horse moves: its rows of cells only (its figure spans one or
+        // two), far fewer bytes.
         screen.reset_counts();
         const auto step = course({0, 5, 0, 0, 0});
         const std::string one = frame(step);
         ASSERT_TRUE(screen.apply(one));
         EXPECT_TRUE(shows(screen, c.protocol, step, layout, g));
-        EXPECT_EQ(screen.sixels() + screen.kitty_commands(), 1);
-        EXPECT_LT(one.size() * 4, first.size());
+        if (sixel) {
+            EXPECT_EQ(images(), 1);
+        } else {
+            EXPECT_GE(images(), 1);
+            EXPECT_LE(images(), 2);
+        }
+        EXPECT_LT(one.size() * 3, first.size());
 
-        // Two far apart: two bands.
+        // Two far apart: two runs of rows.
         screen.reset_counts();
-        const auto two = course({0, 5, 0, 0, 9});
+        const auto two = course({0, 9, 0, 0, 9});
         ASSERT_TRUE(screen.apply(frame(two)));
         EXPECT_TRUE(shows(screen, c.protocol, two, layout, g));
-        EXPECT_EQ(screen.sixels() + screen.kitty_commands(), 1);
+        if (sixel) {
+            EXPECT_EQ(images(), 2);
+        } else {
+            EXPECT_GE(images(), 2);
+            EXPECT_LE(images(), 4);
+        }
 
         // Forgotten (the screen was cleared): whole again.
         encoder.invalidate();
@@ -688,23 +692,84 @@ TEST(ImageEncoder, AResizeDrawsTheImageWholeInItsNewPlaceAndRemovingItIsClean) {
         const ImageLayout before = layout_image(small, image_limits(protocol));
         const ImageLayout after = layout_image(large, image_limits(protocol));
         ASSERT_NE(before.scale, after.scale);
-        EXPECT_FALSE(encoder
-                         .encode(protocol_image(protocol, picture, 320, 200, green, before, small),
-                                 before, small)
-                         .empty());
         ImageScreen screen(large);
         ASSERT_TRUE(screen.apply(encoder.encode(
-            protocol_image(protocol, picture, 320, 200, green, after, large), after, large)));
+            scale_picture(picture, 320, 200, green, before, small, true), before, small)));
+        // Kitty's rows of the old place go first; sixel's are cleared with the
+        // text screen that the terminal host redraws whole on a resize.
+        const std::string moved = encoder.encode(
+            scale_picture(picture, 320, 200, green, after, large, true), after, large);
+        if (protocol == ImageProtocol::kitty) {
+            EXPECT_EQ(moved.find("\x1b"
+                                 "7" +
+                                 kitty_delete_all()),
+                      0u);
+        } else {
+            screen = ImageScreen(large);
+        }
+        ASSERT_TRUE(screen.apply(moved));
         EXPECT_TRUE(shows(screen, protocol, picture, after, large));
 
         EXPECT_TRUE(encoder.showing());
-        const std::string removal = encoder.remove();
-        EXPECT_EQ(removal, protocol == ImageProtocol::sixel
-                               ? "\x1b[0m\x1b[2J"
-                               : "\x1b_Ga=d,d=I,q=2,i=" +
-                                     std::to_string(ImageEncoder::kitty_image_id) + "\x1b\\");
+        EXPECT_EQ(encoder.remove(),
+                  protocol == ImageProtocol::sixel ? "\x1b[0m\x1b[2J" : kitty_delete_all());
         EXPECT_FALSE(encoder.showing());
         EXPECT_EQ(encoder.remove(), "");
+    }
+}
+
+TEST(ScreenPainter, TheGraphicsScreenAsAnImageWhereItFitsAndTheTextCleanAfterIt) {
+    Snapshot text;  // a blank 80-column screen
+    Snapshot graphics;
+    graphics.graphics = true;
+    graphics.width = 40;
+    graphics.cells.assign(screen_rows * 40, Cell{});
+    graphics.border = 10;
+    graphics.pixels.assign(graphics_width * graphics_height, 0);
+    graphics.pixels[100 * graphics_width + 160] = 2;
+    const GraphicsPicture picture = [](const Snapshot& s) {
+        std::vector<std::uint32_t> rgb;
+        for (const std::uint8_t p : s.pixels) rgb.push_back(p == 0 ? green : red);
+        return rgb;
+    };
+    const CellGeometry xterm{80, 25, 6, 13};
+    for (const ImageProtocol protocol : {ImageProtocol::sixel, ImageProtocol::kitty}) {
+        SCOPED_TRACE(protocol == ImageProtocol::sixel ? "sixel" : "kitty");
+        TerminalModes modes;
+        modes.images = protocol;
+        ScreenPainter painter(modes, picture);
+        painter.terminal_reset();
+        const std::string title = painter.paint(text, xterm, true);
+        EXPECT_EQ(title.find("\x1bP"), std::string::npos);
+        EXPECT_EQ(title.find("\x1b_G"), std::string::npos);
+
+        // One frame: the cells in the border colour, then the image.
+        const std::string race = painter.paint(graphics, xterm, true);
+        EXPECT_TRUE(painter.showing_image());
+        const std::size_t image = race.find(protocol == ImageProtocol::sixel ? "\x1bP" : "\x1b_G");
+        ASSERT_NE(image, std::string::npos);
+        const std::string cells = race.substr(0, image);
+        EXPECT_GE(std::count(cells.begin(), cells.end(), ' '), 80 * 25);
+        EXPECT_EQ(race.find("\x1b[?2026h"), 0u);
+        EXPECT_EQ(race.rfind("\x1b[?2026l"), race.size() - 8);
+        EXPECT_EQ(painter.paint(graphics, xterm, true), "");
+
+        // The text again: the image goes first, then every cell is drawn.
+        const std::string back = painter.paint(text, xterm, true);
+        EXPECT_FALSE(painter.showing_image());
+        const std::string removal =
+            protocol == ImageProtocol::sixel ? "\x1b[0m\x1b[2J" : kitty_delete_all();
+        EXPECT_EQ(back.find("\x1b[?2026h" + removal), 0u);
+        EXPECT_GT(back.size(), 80u * 25u);
+
+        // Without the cells' size, or where the image would not fit, the
+        // graphics screen is drawn with characters.
+        for (const CellGeometry& g : {CellGeometry{80, 25, 0, 0}, CellGeometry{80, 25, 3, 6}}) {
+            const std::string characters = painter.paint(graphics, g, true);
+            EXPECT_FALSE(painter.showing_image());
+            EXPECT_EQ(characters.find("\x1bP"), std::string::npos);
+            EXPECT_EQ(characters.find("\x1b_G"), std::string::npos);
+        }
     }
 }
 

@@ -19,6 +19,11 @@ KeyEvent extended_key(std::uint8_t scan_code, std::uint8_t flags = 0) {
     return {0, scan_code, static_cast<std::uint8_t>(flags | ext), true};
 }
 
+/// A key of the numeric keypad with Num Lock on, as typed.
+KeyEvent pad(char c, std::uint8_t scan_code) {
+    return {static_cast<std::uint8_t>(c), scan_code, shift::num_lock};
+}
+
 std::string describe(const std::vector<KeyEvent>& keys) {
     std::string out;
     for (const KeyEvent& k : keys)
@@ -146,6 +151,19 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
          "\xa8"
          "b",
          {{'b', 48}}},
+        // The kitty keyboard protocol: Esc and the keys with Ctrl or Alt as
+        // sequences of their own, the keypad's keys by their own codes (Num
+        // Lock and Caps Lock among the modifiers change nothing).
+        {"esc, kitty", "\x1b[27u", {{27, 1}}},
+        {"ctrl+c, kitty", "\x1b[99;5u", {{3, 46, ctrl}}},
+        {"alt+a, kitty", "\x1b[97;3u", {{0, 30, alt}}},
+        {"ctrl+space, kitty", "\x1b[32;5u", {ctrl_break_key}},
+        {"keypad 1, kitty", "\x1b[57400u\x1b[57400;129u", {pad('1', 79), pad('1', 79)}},
+        {"keypad enter, kitty", "\x1b[57414u", {{13, 28, shift::num_lock | shift::extended, true}}},
+        {"keypad end, kitty", "\x1b[57424u", {extended_key(79)}},
+        {"keypad keys as in application mode",
+         "\x1b[57399u\x1b[57409u\x1b[57413u",
+         {pad('0', 82), pad('.', 83), pad('+', 78)}},
         // Reports and mouse events are not keys; a sequence broken by a
         // control byte is dropped up to it.
         {"mouse report",
@@ -197,6 +215,17 @@ TEST(TerminalKeys, ALoneEscIsToldFromASequenceByTheTimeout) {
         decoder.feed("\x1b", 0, keys);
         decoder.feed("[A", KeyDecoder::escape_timeout + 1, keys);
         EXPECT_TRUE(same(keys, {esc, {'[', 26}, {'A', 30, sh}})) << describe(keys);
+    }
+    {
+        // In the kitty keyboard protocol Esc is a sequence of its own: it
+        // counts at once, however quickly Enter follows.
+        KeyDecoder decoder;
+        std::vector<KeyEvent> keys;
+        decoder.feed("\x1b[27u", 0, keys);
+        EXPECT_TRUE(same(keys, {esc})) << describe(keys);
+        EXPECT_FALSE(decoder.deadline().has_value());
+        decoder.feed("\r", 1, keys);
+        EXPECT_TRUE(same(keys, {esc, {13, 28}})) << describe(keys);
     }
     {
         // Esc pressed twice: two Escs.

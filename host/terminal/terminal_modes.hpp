@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/terminal/frame_encoder.hpp"
+#include "host/terminal/image_encoder.hpp"
+#include "host/terminal/image_layout.hpp"
+#include "host/terminal/terminal_answers.hpp"
+
+namespace kav::terminal {
+
+/// What the environment forces, for terminals that say the wrong thing:
+///   KAVALORIUM_GRAPHICS = sixel | kitty | cells
+///   KAVALORIUM_KEYS     = kitty | legacy
+///   KAVALORIUM_COLOURS  = 24bit | palette | 256 | 16 | 8
+/// (`palette`: the 16 colours, with the terminal's palette set to the PC's.)
+struct ForcedModes {
+    std::optional<ImageProtocol> graphics;
+    std::optional<bool> kitty_keyboard;
+    std::optional<ColourMode> colours;
+    std::optional<bool> palette;
+    /// One line for each setting with a value it does not know (ignored).
+    std::vector<std::string> problems;
+};
+
+/// The settings from the three variables' values (null when unset).
+ForcedModes forced_modes(const char* graphics, const char* keys, const char* colours);
+
+/// How the terminal host talks to this terminal.
+struct TerminalModes {
+    ImageProtocol images = ImageProtocol::none;
+    /// The colours, the palette, the kitty keyboard protocol.
+    TerminalFeatures features;
+    /// The largest image the terminal shows (0: no limit known).
+    int image_max_width = 0;
+    int image_max_height = 0;
+
+    friend bool operator==(const TerminalModes&, const TerminalModes&) = default;
+};
+
+/// The modes from what the terminal answered, what its name and COLORTERM
+/// gave (`guessed`) and what is forced. Inside a terminal multiplexer
+/// (`multiplexer`: tmux or screen) the graphics screen stays characters: the
+/// multiplexer draws over images that pass through it.
+TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeatures& guessed,
+                           const ForcedModes& forced, bool multiplexer);
+
+/// True inside tmux or screen, from TERM and the variables they set.
+bool in_multiplexer(const char* term, const char* tmux, const char* sty);
+
+/// The terminal's cells and their size in pixels: from the size the
+/// terminal gives with its rows and columns (`pixel_width` x
+/// `pixel_height`, 0 when it gives none), else from its answer; a cell
+/// size of 0 when neither says.
+CellGeometry cell_geometry(int columns, int rows, int pixel_width, int pixel_height,
+                           const TerminalAnswers& answers);
+
+}  // namespace kav::terminal
