@@ -1,6 +1,7 @@
 #include "host/terminal/key_decoder.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "console/pc_keys.hpp"
 #include "host/common/cp437.hpp"
@@ -157,7 +158,7 @@ std::optional<KeyEvent> unicode_key(int code, std::uint8_t flags) {
             break;
     }
     // Ctrl+Space, which the terminal's own keys send as the byte 0.
-    if (code == ' ' && ctrl && !alt) return ctrl_break_key;
+    if (code == ' ' && (flags & (shift::ctrl | shift::alt)) == shift::ctrl) return ctrl_break_key;
     if (code < 32 || code > 126) return std::nullopt;
     const auto stroke = pc::stroke_for(static_cast<std::uint8_t>(code));
     if (!stroke) return std::nullopt;
@@ -202,21 +203,29 @@ Parameters parse_parameters(std::string_view text) {
     return p;
 }
 
-std::optional<KeyEvent> ss3_key(std::string_view parameters, char final);
-
-/// The keypad's keys in the kitty keyboard protocol (codes 57399-57427), as
-/// the same keys in the application keypad mode: the digits and signs with
-/// Num Lock, the cursor keys without it.
+/// The keypad's keys in the kitty keyboard protocol, by their own codes:
+/// the digits and signs (57399-57415) as with Num Lock, the cursor keys that
+/// the digits give without it (57417-57427) as without.
 std::optional<KeyEvent> kitty_keypad_key(int code, std::uint8_t flags) {
-    static constexpr const char* finals = "pqrstuvwxynojmkMX";  // 0-9 . / * - + Enter =
-    static constexpr Nav cursor[] = {Nav::left,    Nav::right,     Nav::up,    Nav::down,
-                                     Nav::page_up, Nav::page_down, Nav::home,  Nav::end,
-                                     Nav::insert,  Nav::del,       Nav::centre};
-    constexpr int first = 57399;
-    if (code >= first && code < first + 17) return ss3_key({}, finals[code - first]);
-    constexpr int first_cursor = 57417;
-    if (code >= first_cursor && code < first_cursor + 11)
-        return nav_key(cursor[code - first_cursor], flags);
+    static constexpr Key typed[] = {
+        Key::keypad_0,        Key::keypad_1,     Key::keypad_2,      Key::keypad_3,
+        Key::keypad_4,        Key::keypad_5,     Key::keypad_6,      Key::keypad_7,
+        Key::keypad_8,        Key::keypad_9,     Key::keypad_period, Key::keypad_divide,
+        Key::keypad_multiply, Key::keypad_minus, Key::keypad_plus,   Key::keypad_enter,
+        Key::equals,
+    };
+    static constexpr Key moves[] = {
+        Key::keypad_4, Key::keypad_6,      Key::keypad_8, Key::keypad_2,
+        Key::keypad_9, Key::keypad_3,      Key::keypad_7, Key::keypad_1,
+        Key::keypad_0, Key::keypad_period, Key::keypad_5,
+    };
+    constexpr int first_typed = 57399;
+    constexpr int first_move = 57417;
+    if (code >= first_typed && code < first_typed + static_cast<int>(std::size(typed)))
+        return pc::press(typed[code - first_typed],
+                         static_cast<std::uint8_t>(flags | shift::num_lock));
+    if (code >= first_move && code < first_move + static_cast<int>(std::size(moves)))
+        return pc::press(moves[code - first_move], flags);
     return std::nullopt;
 }
 

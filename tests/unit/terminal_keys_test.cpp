@@ -160,7 +160,7 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         {"ctrl+space, kitty", "\x1b[32;5u", {ctrl_break_key}},
         {"keypad 1, kitty", "\x1b[57400u\x1b[57400;129u", {pad('1', 79), pad('1', 79)}},
         {"keypad enter, kitty", "\x1b[57414u", {{13, 28, shift::num_lock | shift::extended, true}}},
-        {"keypad end, kitty", "\x1b[57424u", {extended_key(79)}},
+        {"keypad end, kitty", "\x1b[57424u", {*pc::press(pc::Key::keypad_1, 0)}},
         {"keypad keys as in application mode",
          "\x1b[57399u\x1b[57409u\x1b[57413u",
          {pad('0', 82), pad('.', 83), pad('+', 78)}},
