@@ -1,13 +1,15 @@
 // The real binary in a real window on a private X server (Xvfb): keys typed
 // with xdotool, the window's picture read back from the server and checked at
 // known cells and pixels of each screen of a game.
-#include <fcntl.h>
+//
+// The server is read through XCB, which answers a request about a window
+// that has gone with an error value, where Xlib's default handler would end
+// this process and leave the game and the server running. Such an error only
+// means the window is looked for again: SDL replaces its first window while
+// it sets up the renderer.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,14 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/child_process.hpp"
 #include "host/common/picture.hpp"
 #include "host/sdl/window_host.hpp"
-
-// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 // SDL leaves D-Bus's global state for the program to free (it may not be the
 // only user); the checks of this program's own memory stay on.
@@ -41,6 +38,10 @@ namespace kav {
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::ChildProcess;
+using e2e::Ended;
+using e2e::environment_with;
+using e2e::find_program;
 using host::pc_colours;
 using host::Rgb;
 
@@ -56,101 +57,32 @@ constexpr Rgb light_cyan = pc_colours[11];
 constexpr Rgb light_red = pc_colours[12];
 constexpr Rgb yellow = pc_colours[14];
 
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
+/// How long the server, the game and a key sender may take to get somewhere
+/// before the test gives up: generous, as sanitizer builds on a busy machine
+/// are slow. Getting there sooner is never a failure.
+constexpr auto patience = 30s;
 
-/// A child process started with `args` and `environment`, ended (SIGKILL)
-/// when the object goes if it still runs.
-class Child {
-  public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-          const posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    /// The exit status once the child has ended within `timeout`; -1 for a
-    /// signal.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!status_) {
-            int raw = 0;
-            const pid_t done = waitpid(pid_, &raw, WNOHANG);
-            if (done == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-/// The environment of this process with `changes` ("NAME=value" replaces
-/// NAME, "NAME" alone removes it).
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    std::vector<std::string> result;
-    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string e = *entry;
-        bool replaced = false;
-        for (const std::string& change : changes) replaced |= name_of(change) == name_of(e);
-        if (!replaced) result.push_back(e);
-    }
-    for (const std::string& change : changes)
-        if (change.find('=') != std::string::npos) result.push_back(change);
-    return result;
-}
-
-/// A private X server on a free display, chosen by the server itself.
+/// A private X server on a free display, chosen by the server itself (so
+/// that tests and other users of the machine running at once never clash).
 class XServer {
   public:
     XServer() {
         const std::string program = find_program("Xvfb");
-        if (program.empty()) return;
         int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "800x600x24", "-nolisten", "tcp"},
-            environment_with({}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+        server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{program, "-displayfd", "3", "-screen", "0", "800x600x24",
+                                     "-nolisten", "tcp", "-noreset"},
+            environment_with({}),
+            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
         close(fds[1]);
+        // The server writes its display number once it accepts clients.
         std::string number;
+        const auto until = std::chrono::steady_clock::now() + patience;
         pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20'000) > 0) {
+        while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
             char c = 0;
+            if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
             if (read(fds[0], &c, 1) != 1 || c == '\n') break;
             number += c;
         }
@@ -161,7 +93,7 @@ class XServer {
     const std::string& name() const { return name_; }
 
   private:
-    std::unique_ptr<Child> server_;
+    std::unique_ptr<ChildProcess> server_;
     std::string name_;
 };
 
@@ -178,102 +110,203 @@ std::string hex(Rgb colour) {
     return text;
 }
 
-/// The game's window on the X server, read back pixel by pixel.
+/// A reply of XCB, freed with it; empty when the request failed.
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XReply<Reply> reply(Reply* r, xcb_generic_error_t* error) {
+    std::free(error);
+    return XReply<Reply>(r, &std::free);
+}
+
+/// The window of the game with process id `pid` on the X server, found by
+/// the process id that SDL sets on it (_NET_WM_PID), and read back pixel by
+/// pixel. Errors about a window that went away make it look again.
 class GameWindow {
   public:
-    explicit GameWindow(const std::string& display)
-        : display_name_(display), x_(XOpenDisplay(display.c_str())) {}
-    GameWindow(const GameWindow&) = delete;
-    GameWindow& operator=(const GameWindow&) = delete;
-    ~GameWindow() {
-        if (x_) XCloseDisplay(x_);
+    GameWindow(const std::string& display, pid_t pid)
+        : pid_(pid), x_(xcb_connect(display.c_str(), &screen_number_), &xcb_disconnect) {
+        if (xcb_connection_has_error(x_.get())) return;
+        const xcb_setup_t* setup = xcb_get_setup(x_.get());
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < screen_number_ && screens.rem; ++i) xcb_screen_next(&screens);
+        if (!screens.rem) return;
+        root_ = screens.data->root;
+        lsb_first_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        pid_atom_ = atom("_NET_WM_PID");
+        protocols_atom_ = atom("WM_PROTOCOLS");
+        delete_atom_ = atom("WM_DELETE_WINDOW");
     }
 
-    /// Waits for the mapped window titled "Kavalorium" and gives it the keyboard.
+    /// True while the connection to the server holds.
+    bool connected() const { return root_ != 0 && !xcb_connection_has_error(x_.get()); }
+
+    /// Waits until the game's window is mapped and stays the same window.
     bool find(std::chrono::milliseconds timeout) {
-        if (!x_) return false;
         const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (const auto found = search(DefaultRootWindow(x_))) {
-                XWindowAttributes attributes{};
-                if (XGetWindowAttributes(x_, *found, &attributes) &&
-                    attributes.map_state == IsViewable) {
-                    window_ = *found;
-                    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
-                    XSync(x_, False);
-                    return true;
-                }
+        std::optional<xcb_window_t> before;
+        while (connected() && std::chrono::steady_clock::now() < until) {
+            const std::optional<xcb_window_t> now = scan();
+            if (now && now == before) {
+                window_ = now;
+                return true;
             }
+            before = now;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    /// The window's picture; nothing while there is no window to read.
+    std::optional<Shot> capture() {
+        if (!window_) window_ = scan();
+        if (!window_) return std::nullopt;
+        xcb_connection_t* x = x_.get();
+        xcb_generic_error_t* error = nullptr;
+        const auto geometry =
+            reply(xcb_get_geometry_reply(x, xcb_get_geometry(x, *window_), &error), error);
+        if (!geometry) return lost();
+        const auto image =
+            reply(xcb_get_image_reply(x,
+                                      xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, *window_, 0, 0,
+                                                    geometry->width, geometry->height, ~0U),
+                                      &error),
+                  error);
+        if (!image || geometry->width == 0 || geometry->height == 0) return lost();
+        // Depth 24 comes as 32 bits a pixel.
+        const std::uint8_t* data = xcb_get_image_data(image.get());
+        const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.get()));
+        const std::size_t stride = length / geometry->height;
+        if (stride < std::size_t{4} * geometry->width) return lost();
+        Shot shot;
+        shot.width = geometry->width;
+        shot.height = geometry->height;
+        shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const std::uint8_t* p = data + y * stride + x * 4;
+                shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
+                    lsb_first_ ? Rgb{p[2]} << 16 | Rgb{p[1]} << 8 | p[0]
+                               : Rgb{p[1]} << 16 | Rgb{p[2]} << 8 | p[3];
+            }
+        return shot;
+    }
+
+    /// Gives the game's window the keyboard, so that xdotool's keys reach it.
+    bool focus(std::chrono::milliseconds timeout) {
+        return until_done(timeout, [this](xcb_window_t window) {
+            xcb_connection_t* x = x_.get();
+            std::free(xcb_request_check(x, xcb_set_input_focus_checked(x, XCB_INPUT_FOCUS_PARENT,
+                                                                       window, XCB_CURRENT_TIME)));
+            xcb_generic_error_t* error = nullptr;
+            const auto now =
+                reply(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), &error), error);
+            return now && now->focus == window;
+        });
+    }
+
+    /// Asks the window to close, as a window manager's close button does.
+    bool close(std::chrono::milliseconds timeout) {
+        return until_done(timeout, [this](xcb_window_t window) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.window = window;
+            event.type = protocols_atom_;
+            event.format = 32;
+            event.data.data32[0] = delete_atom_;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_connection_t* x = x_.get();
+            xcb_generic_error_t* error = xcb_request_check(
+                x, xcb_send_event_checked(x, false, window, XCB_EVENT_MASK_NO_EVENT,
+                                          reinterpret_cast<const char*>(&event)));
+            std::free(error);
+            return error == nullptr;
+        });
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        xcb_connection_t* x = x_.get();
+        xcb_generic_error_t* error = nullptr;
+        const auto r = reply(
+            xcb_intern_atom_reply(
+                x, xcb_intern_atom(x, false, static_cast<std::uint16_t>(std::strlen(name)), name),
+                &error),
+            error);
+        return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    std::nullopt_t lost() {
+        window_.reset();
+        return std::nullopt;
+    }
+
+    /// Does `act` on the game's window until it succeeds, looking for the
+    /// window again whenever it fails.
+    bool until_done(std::chrono::milliseconds timeout,
+                    const std::function<bool(xcb_window_t)>& act) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (connected() && std::chrono::steady_clock::now() < until) {
+            if (!window_) window_ = scan();
+            if (window_ && act(*window_)) return true;
+            lost();
             std::this_thread::sleep_for(50ms);
         }
         return false;
     }
 
-    Shot capture() const {
-        Shot shot;
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(x_, window_, &attributes)) return shot;
-        XImage* image =
-            XGetImage(x_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-        if (!image) return shot;
-        shot.width = attributes.width;
-        shot.height = attributes.height;
-        shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
-                    static_cast<Rgb>(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return shot;
-    }
-
-    /// Asks the window to close, as a window manager's close button does.
-    void close() {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window_;
-        event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x_, window_, False, NoEventMask, &event);
-        XSync(x_, False);
-    }
-
-    /// Types X key names (as xdotool knows them) one after another.
-    void keys(const std::string& names) const {
-        const std::string command =
-            "DISPLAY=" + display_name_ + " xdotool key --delay 40 " + names + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    void type(const std::string& text) const {
-        const std::string command =
-            "DISPLAY=" + display_name_ + " xdotool type --delay 40 '" + text + "' >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-  private:
-    std::optional<Window> search(Window under) const {
-        char* name = nullptr;
-        if (XFetchName(x_, under, &name) && name) {
-            const bool match = std::strcmp(name, "Kavalorium") == 0;
-            XFree(name);
-            if (match) return under;
+    /// The one viewable window of the game's process now, if there is one.
+    std::optional<xcb_window_t> scan() {
+        xcb_connection_t* x = x_.get();
+        std::vector<xcb_window_t> found;
+        std::vector<xcb_window_t> level{root_};
+        while (!level.empty()) {
+            // One round trip for each level of the tree: all the requests
+            // of a level go out before the first answer is read.
+            std::vector<xcb_query_tree_cookie_t> trees;
+            for (xcb_window_t w : level) trees.push_back(xcb_query_tree(x, w));
+            std::vector<xcb_window_t> next;
+            for (xcb_query_tree_cookie_t cookie : trees) {
+                xcb_generic_error_t* error = nullptr;
+                const auto tree = reply(xcb_query_tree_reply(x, cookie, &error), error);
+                if (!tree) continue;
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children,
+                            children + xcb_query_tree_children_length(tree.get()));
+            }
+            std::vector<xcb_get_property_cookie_t> pids;
+            std::vector<xcb_get_window_attributes_cookie_t> attributes;
+            for (xcb_window_t w : next) {
+                pids.push_back(xcb_get_property(x, false, w, pid_atom_, XCB_ATOM_CARDINAL, 0, 1));
+                attributes.push_back(xcb_get_window_attributes(x, w));
+            }
+            for (std::size_t i = 0; i < next.size(); ++i) {
+                xcb_generic_error_t* error = nullptr;
+                const auto pid = reply(xcb_get_property_reply(x, pids[i], &error), error);
+                const auto a =
+                    reply(xcb_get_window_attributes_reply(x, attributes[i], &error), error);
+                if (pid && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    xcb_get_property_value_length(pid.get()) == 4 &&
+                    *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) ==
+                        static_cast<std::uint32_t>(pid_))
+                    found.push_back(next[i]);
+            }
+            level = std::move(next);
         }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(x_, under, &root, &parent, &children, &count)) return std::nullopt;
-        std::optional<Window> found;
-        for (unsigned i = 0; i < count && !found; ++i) found = search(children[i]);
-        if (children) XFree(children);
-        return found;
+        if (found.size() != 1) return std::nullopt;
+        return found.front();
     }
 
-    std::string display_name_;
-    Display* x_;
-    Window window_ = 0;
+    pid_t pid_;
+    int screen_number_ = 0;
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> x_;
+    xcb_window_t root_ = 0;
+    bool lsb_first_ = true;
+    xcb_atom_t pid_atom_ = XCB_ATOM_NONE;
+    xcb_atom_t protocols_atom_ = XCB_ATOM_NONE;
+    xcb_atom_t delete_atom_ = XCB_ATOM_NONE;
+    std::optional<xcb_window_t> window_;
 };
 
 /// Where a screen's pixels are in a picture of the window: the picture
@@ -308,30 +341,29 @@ class WindowGame : public testing::Test {
   protected:
     void SetUp() override {
         if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_FALSE(find_program("xdotool").empty()) << "xdotool is not installed";
+        xdotool_ = find_program("xdotool");
+        ASSERT_FALSE(xdotool_.empty()) << "xdotool is not installed";
         const char* binary = std::getenv("KAV_BINARY");
         ASSERT_NE(binary, nullptr) << "KAV_BINARY is not set";
         server_ = std::make_unique<XServer>();
         ASSERT_TRUE(server_->available()) << "Xvfb did not start";
 
         stderr_path_ = testing::TempDir() + "window_e2e_stderr_" + std::to_string(getpid());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int stderr_file =
+            open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(stderr_file, 0) << stderr_path_;
         // No sound device is needed; leak checks stay with the unit tests, as
         // the system's GL and D-Bus libraries keep memory to the end.
-        game_ = std::make_unique<Child>(
+        game_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{binary},
             environment_with({"DISPLAY=" + server_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                               "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}),
-            &actions);
-        posix_spawn_file_actions_destroy(&actions);
+            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, stderr_file}});
+        close(stderr_file);
         ASSERT_TRUE(game_->started());
-        window_ = std::make_unique<GameWindow>(server_->name());
-        ASSERT_TRUE(window_->find(30s)) << "no window appeared; stderr: " << game_stderr();
+        window_ = std::make_unique<GameWindow>(server_->name(), game_->pid());
+        ASSERT_TRUE(window_->connected()) << "no connection to " << server_->name();
+        ASSERT_TRUE(window_->find(patience)) << "no window appeared; stderr: " << game_stderr();
     }
 
     std::string game_stderr() const {
@@ -343,18 +375,34 @@ class WindowGame : public testing::Test {
 
     /// Takes pictures of the window until `seen` holds for one of them.
     bool wait_for(const std::function<bool(const Shot&)>& seen,
-                  std::chrono::milliseconds timeout = 30s) {
+                  std::chrono::milliseconds timeout = patience) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
-            last_ = window_->capture();
-            if (last_.width > 0 && seen(last_)) return true;
-            if (game_->wait_exit(0ms)) return false;
+            if (std::optional<Shot> shot = window_->capture()) {
+                last_ = std::move(*shot);
+                if (seen(last_)) return true;
+            }
+            if (game_->wait_exit() || !window_->connected()) return false;
             std::this_thread::sleep_for(40ms);
         }
         return false;
     }
 
+    /// Types X key names (as xdotool knows them) one after another into the
+    /// game's window.
+    void keys(const std::string& names) { xdotool({"key", "--delay", "40", names}); }
+    void type(const std::string& text) { xdotool({"type", "--delay", "40", text}); }
+
+    void xdotool(std::vector<std::string> args) {
+        ASSERT_TRUE(window_->focus(patience)) << "the game's window cannot take the keyboard";
+        args.insert(args.begin(), xdotool_);
+        ChildProcess sender(args, environment_with({"DISPLAY=" + server_->name()}));
+        ASSERT_TRUE(sender.started());
+        EXPECT_EQ(sender.wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << args[1];
+    }
+
     std::string describe(int picture_width, std::vector<std::pair<int, int>> cells) const {
+        if (last_.width == 0) return "no picture of the window";
         const Screen screen{last_, picture_width};
         std::string text = "window " + std::to_string(last_.width) + "x" +
                            std::to_string(last_.height) + ", border " + hex(screen.border());
@@ -364,8 +412,9 @@ class WindowGame : public testing::Test {
         return text;
     }
 
+    std::string xdotool_;
     std::unique_ptr<XServer> server_;
-    std::unique_ptr<Child> game_;
+    std::unique_ptr<ChildProcess> game_;
     std::unique_ptr<GameWindow> window_;
     std::string stderr_path_;
     Shot last_;
@@ -388,7 +437,7 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
     })) << describe(640, {{2, 40}, {24, 80}});
 
     // Menu: blue screen, the title line red from column 25 to 59.
-    window_->keys("space");
+    keys("space");
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         const Screen screen{shot, 640};
         return screen.cell(2, 2) == blue && screen.cell(5, 25) == red &&
@@ -397,15 +446,15 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
     })) << describe(640, {{2, 2}, {5, 25}, {5, 59}, {5, 60}});
 
     // Registration on brown; one player, Anna.
-    window_->keys("F2");
+    keys("F2");
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         const Screen screen{shot, 640};
         return screen.cell(2, 2) == brown && screen.cell(5, 25) == brown;
     })) << describe(640, {{2, 2}, {5, 25}});
-    window_->type("1");
-    window_->keys("Return");
-    window_->type("Anna");
-    window_->keys("Return");
+    type("1");
+    keys("Return");
+    type("Anna");
+    keys("Return");
 
     // Betting screen: blue, Anna's entry light green on red in row 2, the
     // horse list on brown.
@@ -414,14 +463,14 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
         return screen.cell(4, 2) == blue && screen.cell(2, 11) == red &&
                screen.cell_has(2, 1, light_green) && screen.cell(9, 28) == brown;
     })) << describe(640, {{4, 2}, {2, 11}, {9, 28}});
-    window_->type("1");
-    window_->keys("Return");
-    window_->type("10");
-    window_->keys("Return");
+    type("1");
+    keys("Return");
+    type("10");
+    keys("Return");
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         return Screen{shot, 640}.cell(14, 6) == magenta;
     })) << describe(640, {{14, 6}});
-    window_->keys("space");
+    keys("space");
 
     // The race course: light green, yellow finish lines, light red horses at
     // the start in all five lanes.
@@ -442,8 +491,8 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
         },
         60s))
         << describe(640, {{4, 2}, {2, 11}, {9, 28}});
-    window_->type("0");
-    window_->keys("Return");
+    type("0");
+    keys("Return");
 
     // Standings: light cyan border, rows of small white boxes on red, the
     // caption box on green around a black panel, and the money box on green
@@ -466,20 +515,20 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
     };
     bool menu = false;
     for (int press = 0; press < 30 && !menu; ++press) {
-        window_->keys("space");
+        keys("space");
         menu = wait_for(shows_menu, 1s);
     }
     ASSERT_TRUE(menu) << describe(640, {{2, 2}, {5, 25}});
-    window_->keys("Escape");
-    EXPECT_EQ(game_->wait_exit(15s), std::optional<int>(0)) << game_stderr();
+    keys("Escape");
+    EXPECT_EQ(game_->wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << game_stderr();
 }
 
 TEST_F(WindowGame, ClosingTheWindowEndsTheProgramWithStatusZero) {
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         return Screen{shot, 640}.cell(2, 40) == brown;
     })) << describe(640, {{2, 40}});
-    window_->close();
-    EXPECT_EQ(game_->wait_exit(15s), std::optional<int>(0)) << game_stderr();
+    ASSERT_TRUE(window_->close(patience));
+    EXPECT_EQ(game_->wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << game_stderr();
 }
 
 bool shows_anywhere(const Shot& shot, Rgb colour) {
@@ -493,13 +542,13 @@ TEST_F(WindowGame, FullScreenKeyNeverReachesTheGame) {
     // Alt+Enter twice: full screen and back. The title, which ends on any
     // key, is still there. (Without a window manager the server does not
     // resize the window, so the picture is looked for anywhere in it.)
-    window_->keys("alt+Return");
-    window_->keys("alt+Return");
+    keys("alt+Return");
+    keys("alt+Return");
     std::this_thread::sleep_for(1s);
-    last_ = window_->capture();
+    ASSERT_TRUE(wait_for([](const Shot&) { return true; }));
     EXPECT_TRUE(shows_anywhere(last_, brown));
     EXPECT_FALSE(shows_anywhere(last_, blue));
-    window_->keys("space");
+    keys("space");
     EXPECT_TRUE(wait_for([](const Shot& shot) { return shows_anywhere(shot, blue); }));
 }
 
