@@ -114,10 +114,23 @@ std::string hex(Rgb colour) {
 template <typename Reply>
 using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
-template <typename Reply>
-XReply<Reply> reply(Reply* r, xcb_generic_error_t* error) {
+/// The reply to `cookie`, read with XCB's `read` function for its request.
+/// An error in its place is dropped: the caller only sees no reply.
+template <typename Reply, typename Cookie>
+XReply<Reply> reply(xcb_connection_t* x,
+                    Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                    Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    Reply* r = read(x, cookie, &error);
     std::free(error);
     return XReply<Reply>(r, &std::free);
+}
+
+/// True when the server accepted the checked request of `cookie`.
+bool accepted(xcb_connection_t* x, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(x, cookie);
+    std::free(error);
+    return error == nullptr;
 }
 
 /// The window of the game with process id `pid` on the X server, found by
@@ -163,16 +176,11 @@ class GameWindow {
         if (!window_) window_ = scan();
         if (!window_) return std::nullopt;
         xcb_connection_t* x = x_.get();
-        xcb_generic_error_t* error = nullptr;
-        const auto geometry =
-            reply(xcb_get_geometry_reply(x, xcb_get_geometry(x, *window_), &error), error);
+        const auto geometry = reply(x, xcb_get_geometry_reply, xcb_get_geometry(x, *window_));
         if (!geometry) return lost();
-        const auto image =
-            reply(xcb_get_image_reply(x,
-                                      xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, *window_, 0, 0,
-                                                    geometry->width, geometry->height, ~0U),
-                                      &error),
-                  error);
+        const auto image = reply(x, xcb_get_image_reply,
+                                 xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, *window_, 0, 0,
+                                               geometry->width, geometry->height, ~0U));
         if (!image || geometry->width == 0 || geometry->height == 0) return lost();
         // Depth 24 comes as 32 bits a pixel.
         const std::uint8_t* data = xcb_get_image_data(image.get());
@@ -197,11 +205,10 @@ class GameWindow {
     bool focus(std::chrono::milliseconds timeout) {
         return until_done(timeout, [this](xcb_window_t window) {
             xcb_connection_t* x = x_.get();
-            std::free(xcb_request_check(x, xcb_set_input_focus_checked(x, XCB_INPUT_FOCUS_PARENT,
-                                                                       window, XCB_CURRENT_TIME)));
-            xcb_generic_error_t* error = nullptr;
-            const auto now =
-                reply(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), &error), error);
+            if (!accepted(x, xcb_set_input_focus_checked(x, XCB_INPUT_FOCUS_PARENT, window,
+                                                         XCB_CURRENT_TIME)))
+                return false;
+            const auto now = reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
             return now && now->focus == window;
         });
     }
@@ -217,23 +224,17 @@ class GameWindow {
             event.data.data32[0] = delete_atom_;
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_connection_t* x = x_.get();
-            xcb_generic_error_t* error = xcb_request_check(
-                x, xcb_send_event_checked(x, false, window, XCB_EVENT_MASK_NO_EVENT,
-                                          reinterpret_cast<const char*>(&event)));
-            std::free(error);
-            return error == nullptr;
+            return accepted(x, xcb_send_event_checked(x, false, window, XCB_EVENT_MASK_NO_EVENT,
+                                                      reinterpret_cast<const char*>(&event)));
         });
     }
 
   private:
     xcb_atom_t atom(const char* name) {
         xcb_connection_t* x = x_.get();
-        xcb_generic_error_t* error = nullptr;
-        const auto r = reply(
-            xcb_intern_atom_reply(
-                x, xcb_intern_atom(x, false, static_cast<std::uint16_t>(std::strlen(name)), name),
-                &error),
-            error);
+        const auto r =
+            reply(x, xcb_intern_atom_reply,
+                  xcb_intern_atom(x, false, static_cast<std::uint16_t>(std::strlen(name)), name));
         return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
@@ -268,8 +269,7 @@ class GameWindow {
             for (xcb_window_t w : level) trees.push_back(xcb_query_tree(x, w));
             std::vector<xcb_window_t> next;
             for (xcb_query_tree_cookie_t cookie : trees) {
-                xcb_generic_error_t* error = nullptr;
-                const auto tree = reply(xcb_query_tree_reply(x, cookie, &error), error);
+                const auto tree = reply(x, xcb_query_tree_reply, cookie);
                 if (!tree) continue;
                 const xcb_window_t* children = xcb_query_tree_children(tree.get());
                 next.insert(next.end(), children,
@@ -282,10 +282,8 @@ class GameWindow {
                 attributes.push_back(xcb_get_window_attributes(x, w));
             }
             for (std::size_t i = 0; i < next.size(); ++i) {
-                xcb_generic_error_t* error = nullptr;
-                const auto pid = reply(xcb_get_property_reply(x, pids[i], &error), error);
-                const auto a =
-                    reply(xcb_get_window_attributes_reply(x, attributes[i], &error), error);
+                const auto pid = reply(x, xcb_get_property_reply, pids[i]);
+                const auto a = reply(x, xcb_get_window_attributes_reply, attributes[i]);
                 if (pid && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
                     xcb_get_property_value_length(pid.get()) == 4 &&
                     *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) ==
