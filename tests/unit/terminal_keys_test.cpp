@@ -6,6 +6,7 @@
 
 #include "console/keyboard.hpp"
 #include "host/terminal/key_decoder.hpp"
+#include "support/key_events.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -24,22 +25,8 @@ KeyEvent pad(char c, std::uint8_t scan_code) {
     return {static_cast<std::uint8_t>(c), scan_code, shift::num_lock};
 }
 
-std::string describe(const std::vector<KeyEvent>& keys) {
-    std::string out;
-    for (const KeyEvent& k : keys)
-        out += "{" + std::to_string(k.character) + "," + std::to_string(k.scan_code) + "," +
-               std::to_string(k.shift_flags) + (k.extended ? ",ext" : "") + "}";
-    return out;
-}
-
-bool same(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].character != b[i].character || a[i].scan_code != b[i].scan_code ||
-            a[i].shift_flags != b[i].shift_flags || a[i].extended != b[i].extended)
-            return false;
-    return true;
-}
+using test::describe;
+using test::same;
 
 /// All of `bytes` arriving at once, then a long quiet.
 std::vector<KeyEvent> decode_all(const std::string& bytes) {
@@ -182,6 +169,112 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         EXPECT_TRUE(same(keys, c.keys))
             << c.name << ": got " << describe(keys) << ", want " << describe(c.keys);
     }
+}
+
+/// A terminal's replies and reports, each between two typed letters: dropped
+/// whole, not a byte of them typed, whether they come in one read or byte
+/// by byte.
+TEST(TerminalKeys, RepliesAndReportsAreDroppedWholeWithoutAKey) {
+    const std::string long_parameters = [] {
+        std::string s = "\x1b[";
+        for (int i = 1; i < 60; ++i) s += std::to_string(i) + ";";
+        return s + "1m";
+    }();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } replies[] = {
+        // CSI replies, with any private marker, intermediates and parameters.
+        {"mode report, private", "\x1b[?2026;2$y"},
+        {"mode report, ANSI", "\x1b[4;2$y"},
+        {"cursor position", "\x1b[12;40R"},
+        {"cursor position, DEC", "\x1b[?12;40;1R"},
+        {"primary attributes", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
+        {"secondary attributes", "\x1b[>41;379;0c"},
+        {"status", "\x1b[0n"},
+        {"window size", "\x1b[8;25;80t"},
+        {"cell size", "\x1b[6;16;8t"},
+        {"sixel geometry", "\x1b[?2;0;480;325S"},
+        {"keyboard flags", "\x1b[?1u"},
+        {"equals marker", "\x1b[=1;2c"},
+        {"sub-parameters", "\x1b[38:2::10:20:30m"},
+        {"intermediates", "\x1b[1 q\x1b[2$w\x1b[!p"},
+        {"longer than 32 bytes", long_parameters},
+        {"past the bound", "\x1b[" + std::string(20'000, '1') + "m"},
+        // Strings ended by ST or BEL.
+        {"OSC with BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
+        {"OSC with ST", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+        {"OSC with 8-bit ST", "\x1b]4;1;rgb:cdcd/0000/0000\xc2\x9c"},
+        {"OSC clipboard, long", "\x1b]52;c;" + std::string(6000, 'Q') + "\x07"},
+        {"DCS version", "\x1bP>|XTerm(379)\x1b\\"},
+        {"DCS setting", "\x1bP1$r0m\x1b\\"},
+        {"DCS setting with a blank", "\x1bP1$r2 q\x1b\\"},
+        {"DCS terminal name", "\x1bP!|00000000\x1b\\"},
+        {"DCS with BEL", "\x1bP1+r544e=787465726d\x07"},
+        {"APC graphics answer", "\x1b_Gi=31;OK\x1b\\"},
+        {"PM", "\x1b^private message\x1b\\"},
+        {"SOS", "\x1bXstart of string\x1b\\"},
+        {"8-bit CSI", "\xc2\x9b?1;2c"},
+        {"8-bit OSC",
+         "\xc2\x9d"
+         "11;rgb:0/0/0\xc2\x9c"},
+        // Mouse and focus reports.
+        {"X10 mouse", "\x1b[M 4'"},
+        {"X10 mouse, high bytes", "\x1b[M \xff\xff"},
+        {"mouse, UTF-8 coordinates", "\x1b[M \xc3\xa9\xc3\xa9"},
+        {"SGR mouse press and release", "\x1b[<0;20;7M\x1b[<0;20;7m"},
+        {"SGR mouse wheel", "\x1b[<64;10;5M"},
+        {"urxvt mouse", "\x1b[32;120;40M"},
+        {"focus in and out", "\x1b[I\x1b[O"},
+        // The markers around a paste.
+        {"paste markers", "\x1b[200~\x1b[201~"},
+    };
+    const KeyEvent a{'a', 30};
+    const KeyEvent b{'b', 48};
+    for (const auto& reply : replies) {
+        const std::string bytes = "a" + reply.bytes + "b";
+        const std::vector<KeyEvent> whole = decode_all(bytes);
+        EXPECT_TRUE(same(whole, {a, b})) << reply.name << ": got " << describe(whole);
+        KeyDecoder decoder;
+        std::vector<KeyEvent> keys;
+        for (const char c : bytes) decoder.feed(std::string(1, c), 0, keys);
+        decoder.expire(micros_per_second, keys);
+        EXPECT_TRUE(same(keys, {a, b})) << reply.name << ", byte by byte: got " << describe(keys);
+    }
+}
+
+TEST(TerminalKeys, PastedTextIsTypedBetweenTheMarkers) {
+    EXPECT_TRUE(same(decode_all("\x1b[200~ab\r\x1b[A\x1b[201~"),
+                     {{'a', 30}, {'b', 48}, {13, 28}, extended_key(72)}));
+}
+
+TEST(TerminalKeys, ASequenceCutOffIsDroppedNotTyped) {
+    // Nothing more comes within the timeout: the start of a reply is not
+    // typed, nor the start of a string.
+    for (const char* start :
+         {"\x1b[?2026;2", "\x1b[12;4", "\x1b]11;rgb:00", "\x1bP>|XTe", "\x1b[M ", "\x1b[<0;20"}) {
+        const std::vector<KeyEvent> keys = decode_all(start);
+        EXPECT_TRUE(keys.empty()) << start + 1 << ": got " << describe(keys);
+    }
+    // An escape inside a string ends it: what follows is read afresh.
+    EXPECT_TRUE(same(decode_all("\x1b]11;rgb\x1b[A"), {extended_key(72)}));
+    // A control byte inside a sequence breaks it, and is a key of its own.
+    EXPECT_TRUE(same(decode_all("\x1b[?12;\x03"), {{3, 46, ctrl}}));
+}
+
+TEST(TerminalKeys, AnEscAndTheFirstByteOfAStringAreAltWithThatKey) {
+    // Alt+] Alt+_ Alt+^ Alt+P Alt+X send what a string's start is; alone
+    // until the timeout they are the Alt keys, as Alt+[ and Alt+O are.
+    EXPECT_TRUE(same(decode_all("\x1b]"), {{0, 27, alt}}));
+    EXPECT_TRUE(same(decode_all("\x1bP"), {{0, 25, alt | sh}}));
+    EXPECT_TRUE(same(decode_all("\x1bX"), {{0, 45, alt | sh}}));
+    EXPECT_TRUE(same(decode_all("\x1b_"), {{0, 130, alt | sh}}));
+    EXPECT_TRUE(same(decode_all("\x1b^"), {{0, 125, alt | sh}}));
+    EXPECT_TRUE(same(decode_all("\x1bO"), {{0, 24, alt | sh}}));
+    // rxvt's Shift with the editing keys ends in '$', which a reply uses as
+    // an intermediate byte: alone, or before another key, it is the key.
+    EXPECT_TRUE(same(decode_all("\x1b[2$"), {extended_key(82, sh)}));
+    EXPECT_TRUE(same(decode_all("\x1b[3$\x1b[3$"), {extended_key(83, sh), extended_key(83, sh)}));
 }
 
 TEST(TerminalKeys, ALoneEscIsToldFromASequenceByTheTimeout) {
