@@ -169,6 +169,7 @@ std::optional<KeyEvent> unicode_key(int code, std::uint8_t flags) {
 struct Parameters {
     int first = 1;
     int second = 1;
+    int fields = 0;  // how many there are (an empty text has none)
     bool private_marker = false;
 };
 
@@ -200,6 +201,7 @@ Parameters parse_parameters(std::string_view text) {
         }
     }
     store();
+    p.fields = text.empty() ? 0 : field + 1;
     return p;
 }
 
@@ -232,6 +234,15 @@ std::optional<KeyEvent> kitty_keypad_key(int code, std::uint8_t flags) {
 std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
     const Parameters p = parse_parameters(parameters);
     if (p.private_marker) return std::nullopt;  // reports and mouse events
+    if (final == 'u') {
+        const std::uint8_t flags = modifier_flags(p.second);
+        if (const auto key = kitty_keypad_key(p.first, flags)) return key;
+        return unicode_key(p.first, flags);
+    }
+    // A key has at most a number and an xterm modifier (1 to 16); a report
+    // with a final letter of a key has other numbers (a cursor position
+    // report, ESC [ 12 ; 40 R, is no F3).
+    if (p.fields > 2 || p.second > 16) return std::nullopt;
     const std::uint8_t flags = modifier_flags(p.second);
     switch (final) {
         case '~':
@@ -244,11 +255,11 @@ std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
             return tilde_key(p.first, static_cast<std::uint8_t>(shift::ctrl | shifted));
         case 'Z':
             return pc::press(Key::tab, shifted);
-        case 'u':
-            if (const auto key = kitty_keypad_key(p.first, flags)) return key;
-            return unicode_key(p.first, flags);
         default:
+            // The letter keys come as ESC [ letter, or ESC [ 1 ; modifier letter.
+            if (p.first != 1) return std::nullopt;
             if (auto key = letter_final_key(final, flags)) return key;
+            if (!parameters.empty()) return std::nullopt;
             return rxvt_arrow(final, shifted);
     }
 }
@@ -275,118 +286,66 @@ std::optional<KeyEvent> ss3_key(std::string_view parameters, char final) {
     return std::nullopt;
 }
 
-// --- one key from the front of the input ---------------------------------
+// --- tokens to keys -----------------------------------------------------
 
-struct Parsed {
-    std::size_t length = 0;  // bytes taken; 0: unfinished, wait for more
-    std::optional<KeyEvent> key;
-};
-
-constexpr std::size_t longest_sequence = 32;
-
-/// The control sequence after ESC [ or ESC O, starting at `start`: its
-/// parameter bytes and final byte. rxvt ends some with '$'.
-struct SequenceEnd {
-    enum { complete, unfinished, broken } state;
-    std::size_t final_at;
-};
-
-SequenceEnd find_final(std::string_view s, std::size_t start) {
-    for (std::size_t i = start; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (i - start > longest_sequence) return {SequenceEnd::broken, i};
-        if (c >= 0x30 && c <= 0x3F) continue;  // parameters
-        if (c == '$' && i > start) return {SequenceEnd::complete, i};
-        if (c >= 0x20 && c <= 0x2F) continue;  // intermediates
-        if (c >= 0x40 && c <= 0x7E) return {SequenceEnd::complete, i};
-        return {SequenceEnd::broken, i};
+/// The key a token stands for, if any.
+std::optional<KeyEvent> token_key(const Token& token) {
+    const char32_t c = token.character;
+    switch (token.kind) {
+        case TokenKind::character:
+            if (c < 0x20 || c == 0x7F) return control_key(static_cast<std::uint8_t>(c));
+            if (c < 0x80) return pc::typed(static_cast<std::uint8_t>(c));
+            // A character without a code page 437 code is dropped.
+            if (const auto code = host::typed_cp437(c)) return pc::typed(*code);
+            return std::nullopt;
+        case TokenKind::escape:
+            return pc::control(27);
+        case TokenKind::alt_character:
+            if (c < 0x20 || c == 0x7F) return alt_control_key(static_cast<std::uint8_t>(c));
+            return alt_key(static_cast<std::uint8_t>(c));
+        case TokenKind::control_sequence:
+            // Intermediate bytes mark replies (ESC [ ? 2026 ; 2 $ y).
+            if (!token.intermediates.empty()) return std::nullopt;
+            return csi_key(token.parameters, token.final);
+        case TokenKind::ss3:
+            if (!token.intermediates.empty()) return std::nullopt;
+            return ss3_key(token.parameters, token.final);
+        case TokenKind::linux_function_key:
+            if (token.final >= 'A' && token.final <= 'E')
+                return function_key(token.final - 'A' + 1, 0);
+            return std::nullopt;
+        case TokenKind::mouse:
+        case TokenKind::string:
+            return std::nullopt;
     }
-    return {SequenceEnd::unfinished, s.size()};
-}
-
-Parsed parse_escape(std::string_view s, bool final) {
-    if (s.size() < 2) {
-        if (final) return {1, pc::control(27)};
-        return {};
-    }
-    const auto next = static_cast<unsigned char>(s[1]);
-    if (next == '[' || next == 'O') {
-        if (next == '[' && s.size() >= 3 && s[2] == '[') {
-            // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-            if (s.size() < 4) {
-                if (final) return {2, alt_key('[')};
-                return {};
-            }
-            if (s[3] >= 'A' && s[3] <= 'E') return {4, function_key(s[3] - 'A' + 1, 0)};
-            return {4, std::nullopt};
-        }
-        const SequenceEnd end = find_final(s, 2);
-        if (end.state == SequenceEnd::unfinished) {
-            // Alt with [ or O sends the same two bytes as a sequence's start.
-            if (final) return {2, alt_key(next)};
-            return {};
-        }
-        if (end.state == SequenceEnd::broken) return {end.final_at, std::nullopt};
-        const std::string_view parameters = s.substr(2, end.final_at - 2);
-        const char last = s[end.final_at];
-        return {end.final_at + 1,
-                next == '[' ? csi_key(parameters, last) : ss3_key(parameters, last)};
-    }
-    if (next == 0x1B || next >= 0x80) return {1, pc::control(27)};
-    if (next >= 0x20 && next < 0x7F) return {2, alt_key(next)};
-    if (const auto key = alt_control_key(next)) return {2, key};
-    return {1, pc::control(27)};
-}
-
-Parsed parse_utf8(std::string_view s, bool final) {
-    const host::Utf8Char decoded = host::decode_utf8(s);
-    if (decoded.length == 0) return final ? Parsed{1, std::nullopt} : Parsed{};
-    if (!decoded.character) return {decoded.length, std::nullopt};
-    // A character without a code page 437 code is dropped.
-    const auto code = host::typed_cp437(*decoded.character);
-    if (!code) return {decoded.length, std::nullopt};
-    return {decoded.length, pc::typed(*code)};
-}
-
-Parsed parse_one(std::string_view s, bool final) {
-    const auto b = static_cast<unsigned char>(s[0]);
-    if (b == 0x1B) return parse_escape(s, final);
-    if (b < 0x20 || b == 0x7F) return {1, control_key(b)};
-    if (b < 0x80) return {1, pc::typed(b)};
-    return parse_utf8(s, final);
+    return std::nullopt;
 }
 
 }  // namespace
 
-void KeyDecoder::decode(bool final, std::vector<KeyEvent>& keys) {
-    std::size_t at = 0;
-    while (at < pending_.size()) {
-        const Parsed parsed = parse_one(std::string_view(pending_).substr(at), final);
-        if (parsed.length == 0) break;
-        if (parsed.key) keys.push_back(*parsed.key);
-        at += parsed.length;
+void KeyDecoder::take(const Token& token, std::vector<KeyEvent>& keys) {
+    if (const auto key = token_key(token)) {
+        keys.push_back(*key);
+    } else if (token.kind != TokenKind::character && replies_) {
+        replies_(token);
     }
-    pending_.erase(0, at);
 }
 
 void KeyDecoder::feed(std::string_view bytes, Micros now, std::vector<KeyEvent>& keys) {
     expire(now, keys);
-    const bool was_empty = pending_.empty();
-    pending_.append(bytes);
-    const std::size_t before = pending_.size();
-    decode(false, keys);
-    // What is left arrived now at the latest.
-    if (was_empty || pending_.size() < before) pending_since_ = now;
+    if (bytes.empty()) return;
+    tokenizer_.feed(bytes, [&](const Token& token) { take(token, keys); });
+    last_byte_at_ = now;
 }
 
 void KeyDecoder::expire(Micros now, std::vector<KeyEvent>& keys) {
-    if (pending_.empty() || now - pending_since_ < escape_timeout) return;
-    decode(true, keys);
+    if (!tokenizer_.pending() || now - last_byte_at_ < escape_timeout) return;
+    tokenizer_.finish([&](const Token& token) { take(token, keys); });
 }
 
 std::optional<Micros> KeyDecoder::deadline() const {
-    if (pending_.empty()) return std::nullopt;
-    return pending_since_ + escape_timeout;
+    if (!tokenizer_.pending()) return std::nullopt;
+    return last_byte_at_ + escape_timeout;
 }
 
 }  // namespace kav::terminal

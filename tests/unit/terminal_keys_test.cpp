@@ -277,6 +277,47 @@ TEST(TerminalKeys, AnEscAndTheFirstByteOfAStringAreAltWithThatKey) {
     EXPECT_TRUE(same(decode_all("\x1b[3$\x1b[3$"), {extended_key(83, sh), extended_key(83, sh)}));
 }
 
+TEST(TerminalKeys, WholeRepliesGoToTheRepliesSinkAsTheyCame) {
+    std::vector<std::string> replies;
+    KeyDecoder decoder([&](const Token& token) { replies.emplace_back(token.bytes); });
+    std::vector<KeyEvent> keys;
+    const std::string cut_off = "\x1b]11;rgb:00";
+    const std::string too_long = "\x1b]52;c;" + std::string(InputTokenizer::longest_sequence, 'Q');
+    const std::string input =
+        "a\x1b[?64;1;2c\x1bP>|XTerm(379)\x1b\\b\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y" +
+        too_long + "\x07\x1b[M 4'\x1b[12;40Rc\x1b[I" + cut_off;
+    // In pieces of every size the same.
+    for (std::size_t at = 0; at < input.size(); at += 7)
+        decoder.feed(std::string_view(input).substr(at, 7), 0, keys);
+    decoder.expire(micros_per_second, keys);
+    EXPECT_TRUE(same(keys, {{'a', 30}, {'b', 48}, {'c', 46}})) << describe(keys);
+    const std::vector<std::string> expected = {
+        "\x1b[?64;1;2c",       "\x1bP>|XTerm(379)\x1b\\",
+        "\x1b_Gi=31;OK\x1b\\", "\x1b[6;16;8t",
+        "\x1b[?2026;2$y",      "\x1b[M 4'",
+        "\x1b[12;40R",         "\x1b[I",
+    };
+    EXPECT_EQ(replies, expected);
+}
+
+TEST(TerminalKeys, TheTokenizerGivesTheParts) {
+    InputTokenizer tokenizer;
+    std::vector<std::string> seen;
+    tokenizer.feed("\x1b[?2026;2$y\x1b]11;rgb:0/0/0\x07\xc2\x9b>1c", [&](const Token& t) {
+        seen.push_back(std::string(t.parameters) + "|" + std::string(t.intermediates) + "|" +
+                       std::string(1, t.final) + "|" +
+                       std::string(1, t.introducer ? t.introducer : '-') + "|" +
+                       std::string(t.body));
+    });
+    EXPECT_FALSE(tokenizer.pending());
+    const std::vector<std::string> expected = {
+        std::string("?2026;2|$|y|-|"),
+        std::string("||") + '\0' + "|]|11;rgb:0/0/0",
+        std::string(">1||c|-|"),
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(TerminalKeys, ALoneEscIsToldFromASequenceByTheTimeout) {
     const KeyEvent esc{27, scan::escape};
     {
