@@ -135,4 +135,25 @@ TEST(TerminalEndToEnd, CtrlCInAnAnswerEndsTheProgramAndGivesTheTerminalBack) {
     EXPECT_GT(game.find_row("*Break*"), 0) << game.dump();
 }
 
+TEST(TerminalEndToEnd, TheTerminalsRepliesAndReportsAreNeverTypedIntoAnAnswer) {
+    PtyGame game;
+    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
+    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
+    game.type("x");
+    ASSERT_TRUE(game.wait_for_text(10, "Premi:"));
+    game.type(f2);
+    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << game.row_text(10);
+    // What a terminal may send unasked, or a previous program left on.
+    game.type(
+        "\x1b[?2026;2$y\x1b[4;2$y\x1b[12;40R\x1b]11;rgb:0000/0000/0000\x1b\\"
+        "\x1bP>|XTerm(379)\x1b\\\x1bP1$r0m\x1b\\\x1b[M 4'\x1b[<0;20;7M\x1b[I"
+        "\x1b[200~2\x1b[201~");
+    ASSERT_TRUE(game.wait_for_text(10, "(1-4)? 2 ")) << game.row_text(10);
+    game.type("\r");
+    ASSERT_TRUE(game.wait_for_text(12, "GIOC.  1")) << game.dump();
+    game.type("\x1b[1 q\x1b_Gi=31;OK\x1b\\ANNA\r");
+    ASSERT_TRUE(game.wait_for_text(13, "GIOC.  2")) << game.dump();
+    EXPECT_NE(game.row_text(12).find("? ANNA "), std::string::npos) << game.row_text(12);
+}
+
 }  // namespace
