@@ -10,7 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { openPage } from '../tests/e2e/web_page.mjs';
+import { clickToStart, openPage } from '../tests/e2e/web_page.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
@@ -100,8 +100,7 @@ function helpers() {
 
 const { page, browser, close } = await openPage(site, helpers);
 try {
-    await page.waitForFunction(() => document.getElementById('cover-text').textContent === 'Click to start');
-    await page.click('#cover');
+    await clickToStart(page);
     await page.waitForFunction(() => kavPage.placed !== undefined);
     // The page lets the audio device go after 10 s without sound.
     await new Promise((resolve) => setTimeout(resolve, 11000));

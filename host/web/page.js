@@ -194,6 +194,7 @@ var kavPage = (function () {
     let audio = null;      // { context, node } once the worklet runs
     const suspendAfter = 10000;  // ms without sound before the device is let go
     let suspendTimer = 0;
+    let suspending = false;      // the device is being let go
     let nextFrame = 0;
     let pumpTimer = 0;
     page.audioStats = { blocks: 0, lateFrames: 0, lateBlocks: 0 };
@@ -208,7 +209,17 @@ var kavPage = (function () {
             return;
         }
         context.resume();
-        if (!context.audioWorklet) return;
+        const ready = function (node) {
+            audio = { context: context, node: node };
+            page.audioStats.worklet = node !== null;
+            suspendLater();
+        };
+        // Worklets need a secure context (https, or a page of this
+        // machine); elsewhere each block is an AudioBuffer of its own.
+        if (!context.audioWorklet || !window.isSecureContext) {
+            ready(null);
+            return;
+        }
         const url = URL.createObjectURL(new Blob([worklet], { type: 'application/javascript' }));
         context.audioWorklet.addModule(url).then(function () {
             const node = new AudioWorkletNode(context, 'kav-speaker',
@@ -218,9 +229,8 @@ var kavPage = (function () {
                 page.audioStats.lateFrames += event.data.late;
             };
             node.connect(context.destination);
-            audio = { context: context, node: node };
-            suspendTimer = setTimeout(function () { context.suspend(); }, suspendAfter);
-        }).catch(function () {});
+            ready(node);
+        }, function () { ready(null); });
     };
     page.audioReady = function () {
         return audio !== null;
@@ -247,15 +257,32 @@ var kavPage = (function () {
         if (startsRun) nextFrame = startFrame(block.pageMs);
         const frame = nextFrame;
         nextFrame += block.samples.length;  // before the samples move to the worklet
-        audio.node.port.postMessage({ frame: frame, samples: block.samples }, [block.samples.buffer]);
         page.audioStats.blocks += 1;
+        if (audio.node) {
+            audio.node.port.postMessage({ frame: frame, samples: block.samples }, [block.samples.buffer]);
+            return;
+        }
+        const context = audio.context;
+        const buffer = context.createBuffer(1, block.samples.length, context.sampleRate);
+        buffer.copyToChannel(block.samples, 0);
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(context.destination);
+        const when = frame / context.sampleRate;
+        if (when >= context.currentTime) {
+            source.start(when);
+        } else {
+            page.audioStats.lateBlocks += 1;
+            page.audioStats.lateFrames += Math.round((context.currentTime - when) * context.sampleRate);
+            source.start(0, context.currentTime - when);
+        }
     }
     page.audioPush = function (samples, pageMs, startsRun) {
         if (!audio) return;
         const block = { samples: new Float32Array(samples), pageMs: pageMs, startsRun: startsRun };
         if (window.kavAudioTap) window.kavAudioTap(block.samples.slice(), pageMs, startsRun);
         clearTimeout(suspendTimer);
-        if (audio.context.state === 'running' && pendingBlocks.length === 0) {
+        if (audio.context.state === 'running' && !suspending && pendingBlocks.length === 0) {
             send(block, startsRun);
             return;
         }
@@ -276,8 +303,15 @@ var kavPage = (function () {
             pumpTimer = setTimeout(pump, 5);
             return;
         }
+        suspendLater();
+    }
+    function suspendLater() {
+        clearTimeout(suspendTimer);
         suspendTimer = setTimeout(function () {
-            if (audio && pendingBlocks.length === 0) audio.context.suspend();
+            if (!audio || pendingBlocks.length > 0) return;
+            suspending = true;
+            audio.context.suspend().then(function () { suspending = false; },
+                                         function () { suspending = false; });
         }, suspendAfter);
     }
     page.audioStartPump = function () {

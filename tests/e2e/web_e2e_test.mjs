@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { openPage } from './web_page.mjs';
+import { clickToStart, openPage } from './web_page.mjs';
 
 const site = process.env.KAV_WEB_SITE;
 
@@ -60,14 +60,20 @@ function frequency(samples, rate = 48000) {
     return (crossings * rate) / (2 * samples.length);
 }
 
-test('the page plays a game from the title to the standings, with the race sounding', {
-    timeout: 200_000,
-}, async (t) => {
+/// The built page's folder: index.html, the .js and the .wasm, nothing else.
+function siteFolder() {
     assert.ok(site && fs.existsSync(path.join(site, 'index.html')),
               `KAV_WEB_SITE (${site}) holds no built page: run ./web --build`);
     const folder = path.resolve(site);
     assert.deepEqual(fs.readdirSync(folder).sort(), ['index.html', 'kavalorium.js', 'kavalorium.wasm']);
-    const { page, errors: problems, close } = await openPage(folder, pageHelpers);
+    return folder;
+}
+
+test('the page plays a game from the title to the standings, with the race sounding', {
+    timeout: 200_000,
+}, async (t) => {
+    const folder = siteFolder();
+    const { page, errors: problems, requests, origin, close } = await openPage(folder, pageHelpers);
     t.after(close);
 
     const waitFor = async (what, width, predicate, cells, timeout = 30_000) => {
@@ -93,8 +99,7 @@ test('the page plays a game from the title to the standings, with the race sound
     const type = (text) => page.keyboard.type(text, { delay: 40 });
 
     // Before the click nothing runs; the click gives the sound its gesture.
-    await page.waitForFunction(() => document.getElementById('cover-text').textContent === 'Click to start');
-    await page.click('#cover');
+    await clickToStart(page, problems);
 
     // Title: brown screen in a light green border, the picture 640 x 480 in
     // the middle of the canvas.
@@ -176,6 +181,8 @@ test('the page plays a game from the title to the standings, with the race sound
     assert.equal(await page.evaluate(() => kavPage.status), 0);
     assert.match(await page.evaluate(() => document.getElementById('cover-text').textContent), /ended/);
     assert.deepEqual(problems, []);
+    // Everything came from the page's own folder: once loaded it needs no network.
+    assert.deepEqual(requests.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith('data:')), []);
 
     // The race sounded: each step of the horses plays 500 Hz, then 200 Hz,
     // for half a tick (1319 samples) each, then falls silent until the next
@@ -199,4 +206,24 @@ test('the page plays a game from the title to the standings, with the race sound
         if (Math.abs(high - 500) < 25 && Math.abs(low - 200) < 20 && peak > 0.1 && peak < 1) ++heard;
     }
     assert.ok(heard >= 5 && heard * 2 > runs.length, `tones of the runs: ${seen.join(" ")}`);
+});
+
+test('from a plain http host the sound still plays, through AudioBuffers', { timeout: 60_000 }, async (t) => {
+    const { page, errors, close } = await openPage(siteFolder(), pageHelpers, { hostName: 'kavalorium.test' });
+    t.after(close);
+    assert.equal(await page.evaluate(() => window.isSecureContext), false);
+    await clickToStart(page, errors);
+    await page.waitForFunction(() => kavPage.placed !== undefined);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('F2');
+    // A wrong number of players rings the bell: 800 Hz.
+    await page.waitForFunction(() => kavShot(640).cell(2, 2) === 0xaa5500, { timeout: 10_000 });
+    await page.keyboard.type('9');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kavPage.audioStats.blocks > 5, { timeout: 10_000 });
+    assert.equal(await page.evaluate(() => kavPage.audioStats.worklet), false);
+    const samples = (await page.evaluate(() => window.kavAudioBlocks)).flatMap((block) => block.samples);
+    const bell = Math.round(frequency(samples.slice(500, 4500)));
+    assert.ok(Math.abs(bell - 800) < 20, `the bell at ${bell} Hz`);
+    assert.deepEqual(errors, []);
 });

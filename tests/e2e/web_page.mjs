@@ -41,8 +41,11 @@ export async function serve(folder) {
 
 /// Opens the page of `folder` in a new headless Chromium, with `helpers` run
 /// in the page before its own scripts. `errors` collects the page's uncaught
-/// errors; `close` ends the browser and the server.
-export async function openPage(folder, helpers, viewport = { width: 800, height: 660 }) {
+/// errors, `requests` the address of every request it makes; `close` ends
+/// the browser and the server. With `hostName` the page is loaded from that
+/// name (resolved to 127.0.0.1 by the browser), which makes it a page from
+/// elsewhere, as on a plain http host, rather than one of this machine.
+export async function openPage(folder, helpers, { viewport = { width: 800, height: 660 }, hostName } = {}) {
     const chromium = findProgram('chromium');
     if (!chromium) throw new Error('chromium is not installed');
     const server = await serve(folder);
@@ -50,6 +53,7 @@ export async function openPage(folder, helpers, viewport = { width: 800, height:
     const args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', '--no-first-run'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    if (hostName) args.push(`--host-resolver-rules=MAP ${hostName} 127.0.0.1`);
     let browser = null;
     const close = async () => {
         if (browser) await browser.close().catch(() => {});
@@ -62,12 +66,29 @@ export async function openPage(folder, helpers, viewport = { width: 800, height:
         });
         const page = await browser.newPage();
         const errors = [];
+        const requests = [];
         page.on('pageerror', (error) => errors.push(error.message));
+        page.on('request', (request) => requests.push(request.url()));
         if (helpers) await page.evaluateOnNewDocument(helpers);
-        await page.goto(`http://127.0.0.1:${server.address().port}/`);
-        return { page, browser, errors, close };
+        const origin = `http://${hostName || '127.0.0.1'}:${server.address().port}`;
+        await page.goto(`${origin}/`);
+        return { page, browser, errors, requests, origin, close };
     } catch (error) {
         await close();
         throw error;
     }
+}
+
+/// Waits for the loaded page's "Click to start" and clicks it: the click is
+/// the user's gesture that lets the page sound.
+export async function clickToStart(page, errors = []) {
+    try {
+        await page.waitForFunction(
+            () => document.getElementById('cover-text').textContent === 'Click to start', { timeout: 30_000 });
+    } catch {
+        const text = await page.evaluate(() => document.getElementById('cover-text').textContent);
+        throw new Error(`the page never offered to start: it shows "${text}"` +
+                        (errors.length ? `; page errors: ${errors.join('; ')}` : ''));
+    }
+    await page.click('#cover');
 }
