@@ -1,8 +1,8 @@
 // Measures the web page: the size of its download (each file and gzipped),
 // the processor time of the tab while the game waits at the title and at the
 // menu (the renderer process, and every process of the browser, from
-// /proc/PID/stat), and the time from a key press to the sound it makes (a
-// wrong key in the menu beeps) as the page schedules it at the loudspeaker.
+// /proc/PID/stat), and the time from a key press to the rendering of the
+// sound it makes (a wrong number of players beeps), as the page schedules it.
 //
 //   ./web --build && node bench/web_measure.mjs [site-folder]
 //

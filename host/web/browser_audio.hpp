@@ -16,15 +16,14 @@ class BrowserClock;
 ///
 /// Rendering runs `render_margin` behind the clock, so that the changes the
 /// game reports a little after their time are known before their samples are
-/// made; the page plays each block `lead` after the clock time of its first
-/// sample (page.js), which is the latency of the sound. Between sounds
+/// made; the page renders each block into the audio graph `lead` (35 ms)
+/// after the clock time of its first sample (page.js), and the browser's own
+/// output buffer follows: that is the latency of the sound. Between sounds
 /// nothing is rendered and no timer runs: a sound after silence starts a new
 /// run of blocks, placed afresh against the audio device's clock.
 class BrowserAudio {
   public:
     static constexpr Micros render_margin = 12'000;
-    /// How often the page asks for the next block while sound plays.
-    static constexpr int pump_interval_ms = 5;
 
     explicit BrowserAudio(BrowserClock& clock);
 

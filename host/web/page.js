@@ -76,6 +76,7 @@ var kavPage = (function () {
         if (view.width !== width || view.height !== height) {
             view.width = width;
             view.height = height;
+            filled = '';
         }
         const next = Module['_kav_web_draw'](host, width, height);
         if (next >= 0) blinkTimer = setTimeout(page.requestFrame, next + 1);
@@ -90,19 +91,31 @@ var kavPage = (function () {
     function cssColour(rgb) {
         return '#' + (0x1000000 + rgb).toString(16).slice(1);
     }
+    // The border is filled again only when it changed (its colour, the
+    // picture's place, or the canvas, which a resize clears).
+    let image = null;
+    let filled = '';
     page.present = function (rgba, width, height, border, x, y, w, h) {
         if (picture.width !== width || picture.height !== height) {
             picture.width = width;
             picture.height = height;
         }
-        pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+        if (!image || image.width !== width || image.height !== height) {
+            image = new ImageData(width, height);
+        }
+        image.data.set(rgba);
+        pictureContext.putImageData(image, 0, 0);
         const colour = cssColour(border);
-        viewContext.fillStyle = colour;
-        viewContext.fillRect(0, 0, view.width, view.height);
+        const fill = [colour, view.width, view.height, x, y, w, h].join();
+        if (fill !== filled) {
+            viewContext.fillStyle = colour;
+            viewContext.fillRect(0, 0, view.width, view.height);
+            view.parentElement.style.backgroundColor = colour;
+            filled = fill;
+        }
         viewContext.imageSmoothingEnabled = false;
         viewContext.drawImage(picture, 0, 0, width, height, x, y, w, h);
         page.placed = { x: x, y: y, w: w, h: h };
-        view.parentElement.style.backgroundColor = colour;
     };
 
     // --- keys --------------------------------------------------------------
@@ -334,6 +347,7 @@ var kavPage = (function () {
     };
     page.ended = function (status, message) {
         ended = true;
+        host = 0;  // the game's objects go once this returns
         clearTimeout(pumpTimer);
         if (audio) audio.context.close();
         coverText.textContent = (message ? message + '\n' : '') + 'The game has ended. Click to play again.';

@@ -149,11 +149,6 @@ EMSCRIPTEN_KEEPALIVE double kav_web_draw(void* host, int width, int height) {
 EMSCRIPTEN_KEEPALIVE int kav_web_audio_pump(void* host) {
     return static_cast<kav::web::WebHost*>(host)->audio().pump() ? 1 : 0;
 }
-
-/// The page is going away: the game's next console operation ends it.
-EMSCRIPTEN_KEEPALIVE void kav_web_stop(void* host) {
-    static_cast<kav::web::WebHost*>(host)->console().request_stop();
-}
 }
 
 namespace kav {
