@@ -132,7 +132,9 @@ wait_cell 19 30 $green 30  # the second player's money box
 sleep 0.5
 shot standings
 
-sleep 3
+# The falling run of tones and the 3 s pause that follows it throw away any
+# key pressed before they end; a key after them leaves the standings.
+sleep 5
 keys space
 wait_cell 2 2 $blue
 keys Escape
