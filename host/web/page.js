@@ -174,7 +174,11 @@ var kavPage = (function () {
             constructor() {
                 super();
                 this.blocks = [];
-                this.port.onmessage = (event) => this.blocks.push(event.data);
+                this.tapping = false;  // sends back what it plays (for tests)
+                this.port.onmessage = (event) => {
+                    if (event.data.tap !== undefined) this.tapping = event.data.tap;
+                    else this.blocks.push(event.data);
+                };
             }
             process(inputs, outputs) {
                 const out = outputs[0][0];
@@ -198,6 +202,9 @@ var kavPage = (function () {
                     const n = Math.min(out.length - i, block.samples.length - offset);
                     out.set(block.samples.subarray(offset, offset + n), i);
                     i += n;
+                }
+                if (this.tapping && out.some((x) => x !== 0)) {
+                    this.port.postMessage({ frame: currentFrame, played: out.slice() });
                 }
                 return true;
             }
@@ -238,9 +245,16 @@ var kavPage = (function () {
             const node = new AudioWorkletNode(context, 'kav-speaker',
                                               { numberOfInputs: 0, outputChannelCount: [1] });
             node.port.onmessage = function (event) {
+                if (event.data.played) {
+                    if (window.kavAudioPlayedTap) window.kavAudioPlayedTap(event.data.frame, event.data.played);
+                    return;
+                }
                 page.audioStats.lateBlocks += 1;
                 page.audioStats.lateFrames += event.data.late;
             };
+            // A test that listens (window.kavAudioPlayedTap) hears what the
+            // worklet plays, as well as what it is handed (kavAudioTap).
+            if (window.kavAudioPlayedTap) node.port.postMessage({ tap: true });
             node.connect(context.destination);
             ready(node);
         }, function () { ready(null); });

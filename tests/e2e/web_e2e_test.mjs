@@ -47,10 +47,14 @@ function pageHelpers() {
         };
         return shot;
     };
-    // Every block of samples the page hands to Web Audio.
+    // Every block of samples the page hands to Web Audio, and every render
+    // quantum with sound that the worklet plays, by its audio frame.
     window.kavAudioBlocks = [];
     window.kavAudioTap = (samples, pageMs, startsRun) =>
         window.kavAudioBlocks.push({ samples: Array.from(samples), pageMs, startsRun });
+    window.kavAudioPlayed = [];
+    window.kavAudioPlayedTap = (frame, samples) =>
+        window.kavAudioPlayed.push({ frame, samples: Array.from(samples) });
 }
 
 /// The frequency of the tone in `samples` (at `rate`), from its zero crossings.
@@ -136,7 +140,10 @@ test('the page plays a game from the title to the standings, with the race sound
     await type('10');
     await keys('Enter');
     await waitFor('start line', 640, (s, c) => s.cell(14, 6) === c.magenta, [[14, 6]]);
-    await page.evaluate(() => { window.kavAudioBlocks = []; });
+    await page.evaluate(() => {
+        window.kavAudioBlocks = [];
+        window.kavAudioPlayed = [];
+    });
     await keys('Space');
 
     // The race course: light green, yellow finish lines, light red horses at
@@ -155,6 +162,7 @@ test('the page plays a game from the title to the standings, with the race sound
     // The race ends, and the next betting round begins; a 0 ends the game.
     await waitFor('next round', 640, betting, [[4, 2], [2, 11], [9, 28]], 90_000);
     const blocks = await page.evaluate(() => window.kavAudioBlocks);
+    const played = await page.evaluate(() => window.kavAudioPlayed);
     await type('0');
     await keys('Enter');
 
@@ -206,6 +214,24 @@ test('the page plays a game from the title to the standings, with the race sound
         if (Math.abs(high - 500) < 25 && Math.abs(low - 200) < 20 && peak > 0.1 && peak < 1) ++heard;
     }
     assert.ok(heard >= 5 && heard * 2 > runs.length, `tones of the runs: ${seen.join(" ")}`);
+
+    // What the worklet played: the same runs, each whole and in order from
+    // the frame it was placed at (render quanta with sound, joined where
+    // their frames meet).
+    const stretches = [];
+    for (const quantum of played) {
+        const last = stretches.at(-1);
+        if (last && last.frame + last.samples.length === quantum.frame) last.samples.push(...quantum.samples);
+        else stretches.push({ frame: quantum.frame, samples: [...quantum.samples] });
+    }
+    const racing = stretches.filter((stretch) => {
+        const high = frequency(stretch.samples.slice(first + 100, first + tone - 100));
+        const low = frequency(stretch.samples.slice(first + tone + 100, first + 2 * tone - 100));
+        return Math.abs(high - 500) < 25 && Math.abs(low - 200) < 20;
+    });
+    assert.ok(racing.length >= heard - 2,
+              `${heard} race steps handed over, ${racing.length} played whole ` +
+              `(${stretches.length} stretches of sound, ${played.length} quanta)`);
 });
 
 test('from a plain http host the sound still plays, through AudioBuffers', { timeout: 60_000 }, async (t) => {
