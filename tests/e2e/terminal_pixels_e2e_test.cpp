@@ -7,11 +7,6 @@
 // picture gone without a trace when the text screens return.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,21 +21,25 @@
 #include <vector>
 
 #include "console/glyphs.hpp"
+#include "e2e/child_process.hpp"
+#include "e2e/x_display.hpp"
 #include "host/terminal/image_encoder.hpp"
 #include "host/terminal/image_layout.hpp"
 #include "scenario/race_fixture.hpp"
-
-// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace kav {
 namespace {
 
 using namespace std::chrono_literals;
-using Rgb = std::uint32_t;
+using e2e::ChildProcess;
+using e2e::environment_with;
+using e2e::find_program;
+using e2e::hex;
+using e2e::ProgramWindow;
+using e2e::Rgb;
+using e2e::Shot;
+using e2e::WindowOf;
+using e2e::XServer;
 using terminal::CellGeometry;
 using terminal::ImageLayout;
 using terminal::ImageProtocol;
@@ -62,218 +61,12 @@ bool near(Rgb a, Rgb b) {
     return true;
 }
 
-std::string hex(Rgb colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", colour);
-    return text;
-}
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-/// The environment of this process with `changes` ("NAME=value" replaces
-/// NAME, "NAME" alone removes it).
-std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
-    std::vector<std::string> result;
-    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string e = *entry;
-        bool replaced = false;
-        for (const std::string& change : changes) replaced |= name_of(change) == name_of(e);
-        if (!replaced) result.push_back(e);
-    }
-    for (const std::string& change : changes)
-        if (change.find('=') != std::string::npos) result.push_back(change);
-    return result;
-}
-
-/// A child in a process group of its own that dies with this process
-/// (PR_SET_PDEATHSIG), and with its whole group when the object goes.
-/// `keep_fd` stays open in the child; its output goes to `log`.
-class Child {
-  public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-          const std::string& log, int keep_fd = -1) {
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(127);  // the test is already gone
-            const int null = open("/dev/null", O_RDONLY);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            for (int fd = 3; fd < 1024; ++fd)
-                if (fd != keep_fd) close(fd);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid_ > 0) setpgid(pid_, pid_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ <= 0) return;
-        kill(-pid_, SIGKILL);
-        if (!status_) waitpid(pid_, nullptr, 0);
-    }
-    bool started() const { return pid_ > 0; }
-    /// The exit status once the child has ended within `timeout`; -1 for a
-    /// signal.
-    std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (!status_) {
-            int raw = 0;
-            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::sleep_for(20ms);
-        }
-        return status_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
-
-/// A private X server on a display that the server picks itself.
-class XServer {
-  public:
-    explicit XServer(const std::string& log) {
-        const std::string program = find_program("Xvfb");
-        int fds[2];
-        if (program.empty() || pipe(fds) != 0) return;
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp"},
-            environment_with({}), log, fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20'000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    bool available() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::unique_ptr<Child> server_;
-    std::string name_;
-};
-
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-/// The terminal's window, found by its class, read back pixel by pixel.
-class TerminalWindow {
-  public:
-    TerminalWindow(const std::string& display, const std::string& window_class)
-        : display_(display), class_(window_class), x_(XOpenDisplay(display.c_str())) {}
-    TerminalWindow(const TerminalWindow&) = delete;
-    TerminalWindow& operator=(const TerminalWindow&) = delete;
-    ~TerminalWindow() {
-        if (x_) XCloseDisplay(x_);
-    }
-
-    /// Waits for the mapped window and gives it the keyboard.
-    bool find(std::chrono::milliseconds timeout, const std::function<bool()>& alive) {
-        if (!x_) return false;
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < until && alive()) {
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
-                for (unsigned i = 0; i < count && !window_; ++i) {
-                    XClassHint hint{};
-                    if (!XGetClassHint(x_, children[i], &hint)) continue;
-                    XWindowAttributes attributes{};
-                    if (hint.res_class && class_ == hint.res_class &&
-                        XGetWindowAttributes(x_, children[i], &attributes) &&
-                        attributes.map_state == IsViewable)
-                        window_ = children[i];
-                    if (hint.res_name) XFree(hint.res_name);
-                    if (hint.res_class) XFree(hint.res_class);
-                }
-                if (children) XFree(children);
-            }
-            if (window_) {
-                XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
-                XSync(x_, False);
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    Shot capture() const {
-        Shot shot;
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(x_, window_, &attributes)) return shot;
-        XImage* image =
-            XGetImage(x_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-        if (!image) return shot;
-        shot.width = attributes.width;
-        shot.height = attributes.height;
-        shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x)
-                shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
-                    static_cast<Rgb>(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return shot;
-    }
-
-    /// Types X key names (as xdotool knows them) into the focused window.
-    void keys(const std::string& names) const {
-        const std::string command =
-            "DISPLAY=" + display_ + " xdotool key --delay 60 " + names + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-
-  private:
-    std::string display_;
-    std::string class_;
-    Display* x_;
-    Window window_ = 0;
-};
 
 /// The terminal's cells and the picture's place in them, from the window's
 /// size (the terminals run with no padding around their 80 x 25 cells).
@@ -340,7 +133,7 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
         ASSERT_NE(binary, nullptr) << "KAV_TERM_BINARY is not set";
         const std::string base =
             testing::TempDir() + "terminal_pixels_" + t.name + "_" + std::to_string(getpid());
-        server_ = std::make_unique<XServer>(base + "_xvfb.log");
+        server_ = std::make_unique<XServer>("1024x768x24", base + "_xvfb.log");
         ASSERT_TRUE(server_->available()) << "Xvfb did not start";
         log_ = base + "_terminal.log";
 
@@ -372,10 +165,15 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
                     "placement_strategy=top-left",
                     binary};
         }
-        terminal_ = std::make_unique<Child>(args, environment, log_);
+        const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(log, 0) << log_;
+        terminal_ = std::make_unique<ChildProcess>(
+            args, environment, std::vector<ChildProcess::Descriptor>{{0, -1}, {1, log}, {2, log}});
+        close(log);
         ASSERT_TRUE(terminal_->started());
-        window_ = std::make_unique<TerminalWindow>(server_->name(), window_class);
-        ASSERT_TRUE(window_->find(60s, [this] { return !terminal_->wait_exit(0ms); }))
+        window_ = std::make_unique<ProgramWindow>(server_->name(), WindowOf{0, window_class});
+        ASSERT_TRUE(window_->connected()) << "no connection to " << server_->name();
+        ASSERT_TRUE(window_->find(60s, [this] { return !terminal_->wait_exit(); }))
             << "no terminal window appeared: " << read_file(log_);
     }
 
@@ -384,18 +182,31 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
                   std::chrono::milliseconds timeout = 60s) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
-            last_ = window_->capture();
-            if (last_.width >= 80 && last_.height >= 25 &&
-                seen(View{last_, place_of(last_, GetParam().protocol)}))
-                return true;
-            if (terminal_->wait_exit(0ms)) return false;
+            if (std::optional<Shot> shot = window_->capture()) {
+                last_ = std::move(*shot);
+                if (last_.width >= 80 && last_.height >= 25 &&
+                    seen(View{last_, place_of(last_, GetParam().protocol)}))
+                    return true;
+            }
+            if (terminal_->wait_exit() || !window_->connected()) return false;
             std::this_thread::sleep_for(50ms);
         }
         return false;
     }
 
+    /// Types X key names (as xdotool knows them, apart with spaces) into the
+    /// terminal's window.
+    void keys(const std::string& names) {
+        ASSERT_TRUE(window_->focus(60s)) << "the terminal's window cannot take the keyboard";
+        std::vector<std::string> args{"key", "--delay", "60"};
+        for (const std::string& name : e2e::key_names(names)) args.push_back(name);
+        EXPECT_EQ(e2e::xdotool(server_->name(), args), std::optional(e2e::Ended::exit(0)))
+            << "xdotool key " << names;
+    }
+
     std::string describe(const std::vector<std::pair<int, int>>& cells,
                          const std::vector<std::pair<int, int>>& pixels = {}) const {
+        if (last_.width < 80 || last_.height < 25) return "no picture of the window";
         const View view{last_, place_of(last_, GetParam().protocol)};
         std::string text = "window " + std::to_string(last_.width) + "x" +
                            std::to_string(last_.height) + ", scale " +
@@ -424,8 +235,8 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
 
     static constexpr const char* window_class = "KavaloriumTest";
     std::unique_ptr<XServer> server_;
-    std::unique_ptr<Child> terminal_;
-    std::unique_ptr<TerminalWindow> window_;
+    std::unique_ptr<ChildProcess> terminal_;
+    std::unique_ptr<ProgramWindow> window_;
     std::string log_;
     Shot last_;
 };
@@ -461,22 +272,22 @@ TEST_P(TerminalPixels, TheRaceInPixelsAndTheTextScreensCleanAfterIt) {
         return near(v.cell(2, 40), brown) && near(v.cell(24, 80), brown);
     })) << describe({{2, 40}, {24, 80}});
 
-    window_->keys("space");
+    keys("space");
     ASSERT_TRUE(wait_for([](const View& v) {
         return near(v.cell(2, 2), blue) && near(v.cell(5, 25), red);
     })) << describe({{2, 2}, {5, 25}});
-    window_->keys("F2");
+    keys("F2");
     ASSERT_TRUE(wait_for([](const View& v) {
         return near(v.cell(2, 2), brown) && near(v.cell(5, 25), brown);
     })) << describe({{2, 2}, {5, 25}});
-    window_->keys("1 Return A n n a Return");
+    keys("1 Return A n n a Return");
     ASSERT_TRUE(wait_for([](const View& v) {
         return near(v.cell(4, 2), blue) && near(v.cell(2, 11), red) && near(v.cell(9, 28), brown);
     })) << describe({{4, 2}, {2, 11}, {9, 28}});
-    window_->keys("1 Return 1 0 Return");
+    keys("1 Return 1 0 Return");
     ASSERT_TRUE(wait_for([](const View& v) { return near(v.cell(14, 6), 0xAA00AA); }))
         << describe({{14, 6}});
-    window_->keys("space");
+    keys("space");
 
     // The race course in pixels: light green, the yellow finish lines, the
     // five horses' exact figures at the start, the finish word's letters.
@@ -504,16 +315,16 @@ TEST_P(TerminalPixels, TheRaceInPixelsAndTheTextScreensCleanAfterIt) {
 
     // 0 ends the game; the standings lead to the menu, and Esc there ends
     // the program, which closes the terminal.
-    window_->keys("0 Return");
+    keys("0 Return");
     bool menu = false;
     for (int press = 0; press < 40 && !menu; ++press) {
-        window_->keys("space");
+        keys("space");
         menu = wait_for(
             [](const View& v) { return near(v.cell(2, 2), blue) && near(v.cell(5, 25), red); },
             1500ms);
     }
     ASSERT_TRUE(menu) << describe({{2, 2}, {5, 25}});
-    window_->keys("Escape");
+    keys("Escape");
     EXPECT_TRUE(terminal_->wait_exit(30s).has_value()) << read_file(log_);
 }
 

@@ -1,15 +1,7 @@
 // The real binary in a real window on a private X server (Xvfb): keys typed
 // with xdotool, the window's picture read back from the server and checked at
 // known cells and pixels of each screen of a game.
-//
-// The server is read through XCB, which answers a request about a window
-// that has gone with an error value, where Xlib's default handler would end
-// this process and leave the game and the server running. Such an error only
-// means the window is looked for again: SDL replaces its first window while
-// it sets up the renderer.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +17,7 @@
 #include <vector>
 
 #include "e2e/child_process.hpp"
+#include "e2e/x_display.hpp"
 #include "host/common/picture.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -42,6 +35,11 @@ using e2e::ChildProcess;
 using e2e::Ended;
 using e2e::environment_with;
 using e2e::find_program;
+using e2e::hex;
+using e2e::ProgramWindow;
+using e2e::Shot;
+using e2e::WindowOf;
+using e2e::XServer;
 using host::pc_colours;
 using host::Rgb;
 
@@ -61,251 +59,6 @@ constexpr Rgb yellow = pc_colours[14];
 /// before the test gives up: generous, as sanitizer builds on a busy machine
 /// are slow. Getting there sooner is never a failure.
 constexpr auto patience = 30s;
-
-/// A private X server on a free display, chosen by the server itself (so
-/// that tests and other users of the machine running at once never clash).
-class XServer {
-  public:
-    XServer() {
-        const std::string program = find_program("Xvfb");
-        int fds[2];
-        if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
-        server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program, "-displayfd", "3", "-screen", "0", "800x600x24",
-                                     "-nolisten", "tcp", "-noreset"},
-            environment_with({}),
-            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
-        close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        const auto until = std::chrono::steady_clock::now() + patience;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
-            char c = 0;
-            if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    bool available() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-  private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string name_;
-};
-
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgb> pixels;
-    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-std::string hex(Rgb colour) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", colour);
-    return text;
-}
-
-/// A reply of XCB, freed with it; empty when the request failed.
-template <typename Reply>
-using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
-/// The reply to `cookie`, read with XCB's `read` function for its request.
-/// An error in its place is dropped: the caller only sees no reply.
-template <typename Reply, typename Cookie>
-XReply<Reply> reply(xcb_connection_t* x,
-                    Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-                    Cookie cookie) {
-    xcb_generic_error_t* error = nullptr;
-    Reply* r = read(x, cookie, &error);
-    std::free(error);
-    return XReply<Reply>(r, &std::free);
-}
-
-/// True when the server accepted the checked request of `cookie`.
-bool accepted(xcb_connection_t* x, xcb_void_cookie_t cookie) {
-    xcb_generic_error_t* error = xcb_request_check(x, cookie);
-    std::free(error);
-    return error == nullptr;
-}
-
-/// The window of the game with process id `pid` on the X server, found by
-/// the process id that SDL sets on it (_NET_WM_PID), and read back pixel by
-/// pixel. Errors about a window that went away make it look again.
-class GameWindow {
-  public:
-    GameWindow(const std::string& display, pid_t pid)
-        : pid_(pid), x_(xcb_connect(display.c_str(), &screen_number_), &xcb_disconnect) {
-        if (xcb_connection_has_error(x_.get())) return;
-        const xcb_setup_t* setup = xcb_get_setup(x_.get());
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screen_number_ && screens.rem; ++i) xcb_screen_next(&screens);
-        if (!screens.rem) return;
-        root_ = screens.data->root;
-        lsb_first_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-        pid_atom_ = atom("_NET_WM_PID");
-        protocols_atom_ = atom("WM_PROTOCOLS");
-        delete_atom_ = atom("WM_DELETE_WINDOW");
-    }
-
-    /// True while the connection to the server holds.
-    bool connected() const { return root_ != 0 && !xcb_connection_has_error(x_.get()); }
-
-    /// Waits until the game's window is mapped and stays the same window.
-    bool find(std::chrono::milliseconds timeout) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        std::optional<xcb_window_t> before;
-        while (connected() && std::chrono::steady_clock::now() < until) {
-            const std::optional<xcb_window_t> now = scan();
-            if (now && now == before) {
-                window_ = now;
-                return true;
-            }
-            before = now;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    /// The window's picture; nothing while there is no window to read.
-    std::optional<Shot> capture() {
-        if (!window_) window_ = scan();
-        if (!window_) return std::nullopt;
-        xcb_connection_t* x = x_.get();
-        const auto geometry = reply(x, xcb_get_geometry_reply, xcb_get_geometry(x, *window_));
-        if (!geometry) return lost();
-        const auto image = reply(x, xcb_get_image_reply,
-                                 xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, *window_, 0, 0,
-                                               geometry->width, geometry->height, ~0U));
-        if (!image || geometry->width == 0 || geometry->height == 0) return lost();
-        // Depth 24 comes as 32 bits a pixel.
-        const std::uint8_t* data = xcb_get_image_data(image.get());
-        const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.get()));
-        const std::size_t stride = length / geometry->height;
-        if (stride < std::size_t{4} * geometry->width) return lost();
-        Shot shot;
-        shot.width = geometry->width;
-        shot.height = geometry->height;
-        shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-        for (int y = 0; y < shot.height; ++y)
-            for (int x = 0; x < shot.width; ++x) {
-                const std::uint8_t* p = data + y * stride + x * 4;
-                shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
-                    lsb_first_ ? Rgb{p[2]} << 16 | Rgb{p[1]} << 8 | p[0]
-                               : Rgb{p[1]} << 16 | Rgb{p[2]} << 8 | p[3];
-            }
-        return shot;
-    }
-
-    /// Gives the game's window the keyboard, so that xdotool's keys reach it.
-    bool focus(std::chrono::milliseconds timeout) {
-        return until_done(timeout, [this](xcb_window_t window) {
-            xcb_connection_t* x = x_.get();
-            if (!accepted(x, xcb_set_input_focus_checked(x, XCB_INPUT_FOCUS_PARENT, window,
-                                                         XCB_CURRENT_TIME)))
-                return false;
-            const auto now = reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
-            return now && now->focus == window;
-        });
-    }
-
-    /// Asks the window to close, as a window manager's close button does.
-    bool close(std::chrono::milliseconds timeout) {
-        return until_done(timeout, [this](xcb_window_t window) {
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.window = window;
-            event.type = protocols_atom_;
-            event.format = 32;
-            event.data.data32[0] = delete_atom_;
-            event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_connection_t* x = x_.get();
-            return accepted(x, xcb_send_event_checked(x, false, window, XCB_EVENT_MASK_NO_EVENT,
-                                                      reinterpret_cast<const char*>(&event)));
-        });
-    }
-
-  private:
-    xcb_atom_t atom(const char* name) {
-        xcb_connection_t* x = x_.get();
-        const auto r =
-            reply(x, xcb_intern_atom_reply,
-                  xcb_intern_atom(x, false, static_cast<std::uint16_t>(std::strlen(name)), name));
-        return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-
-    std::nullopt_t lost() {
-        window_.reset();
-        return std::nullopt;
-    }
-
-    /// Does `act` on the game's window until it succeeds, looking for the
-    /// window again whenever it fails.
-    bool until_done(std::chrono::milliseconds timeout,
-                    const std::function<bool(xcb_window_t)>& act) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (connected() && std::chrono::steady_clock::now() < until) {
-            if (!window_) window_ = scan();
-            if (window_ && act(*window_)) return true;
-            lost();
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    /// The one viewable window of the game's process now, if there is one.
-    std::optional<xcb_window_t> scan() {
-        xcb_connection_t* x = x_.get();
-        std::vector<xcb_window_t> found;
-        std::vector<xcb_window_t> level{root_};
-        while (!level.empty()) {
-            // One round trip for each level of the tree: all the requests
-            // of a level go out before the first answer is read.
-            std::vector<xcb_query_tree_cookie_t> trees;
-            for (xcb_window_t w : level) trees.push_back(xcb_query_tree(x, w));
-            std::vector<xcb_window_t> next;
-            for (xcb_query_tree_cookie_t cookie : trees) {
-                const auto tree = reply(x, xcb_query_tree_reply, cookie);
-                if (!tree) continue;
-                const xcb_window_t* children = xcb_query_tree_children(tree.get());
-                next.insert(next.end(), children,
-                            children + xcb_query_tree_children_length(tree.get()));
-            }
-            std::vector<xcb_get_property_cookie_t> pids;
-            std::vector<xcb_get_window_attributes_cookie_t> attributes;
-            for (xcb_window_t w : next) {
-                pids.push_back(xcb_get_property(x, false, w, pid_atom_, XCB_ATOM_CARDINAL, 0, 1));
-                attributes.push_back(xcb_get_window_attributes(x, w));
-            }
-            for (std::size_t i = 0; i < next.size(); ++i) {
-                const auto pid = reply(x, xcb_get_property_reply, pids[i]);
-                const auto a = reply(x, xcb_get_window_attributes_reply, attributes[i]);
-                if (pid && a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
-                    xcb_get_property_value_length(pid.get()) == 4 &&
-                    *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get())) ==
-                        static_cast<std::uint32_t>(pid_))
-                    found.push_back(next[i]);
-            }
-            level = std::move(next);
-        }
-        if (found.size() != 1) return std::nullopt;
-        return found.front();
-    }
-
-    pid_t pid_;
-    int screen_number_ = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> x_;
-    xcb_window_t root_ = 0;
-    bool lsb_first_ = true;
-    xcb_atom_t pid_atom_ = XCB_ATOM_NONE;
-    xcb_atom_t protocols_atom_ = XCB_ATOM_NONE;
-    xcb_atom_t delete_atom_ = XCB_ATOM_NONE;
-    std::optional<xcb_window_t> window_;
-};
 
 /// Where a screen's pixels are in a picture of the window: the picture
 /// place follows the same rule as the game's.
@@ -339,8 +92,7 @@ class WindowGame : public testing::Test {
   protected:
     void SetUp() override {
         if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-        xdotool_ = find_program("xdotool");
-        ASSERT_FALSE(xdotool_.empty()) << "xdotool is not installed";
+        ASSERT_FALSE(find_program("xdotool").empty()) << "xdotool is not installed";
         const char* binary = std::getenv("KAV_BINARY");
         ASSERT_NE(binary, nullptr) << "KAV_BINARY is not set";
         server_ = std::make_unique<XServer>();
@@ -359,7 +111,7 @@ class WindowGame : public testing::Test {
             std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, stderr_file}});
         close(stderr_file);
         ASSERT_TRUE(game_->started());
-        window_ = std::make_unique<GameWindow>(server_->name(), game_->pid());
+        window_ = std::make_unique<ProgramWindow>(server_->name(), WindowOf{game_->pid(), ""});
         ASSERT_TRUE(window_->connected()) << "no connection to " << server_->name();
         ASSERT_TRUE(window_->find(patience)) << "no window appeared; stderr: " << game_stderr();
     }
@@ -386,17 +138,19 @@ class WindowGame : public testing::Test {
         return false;
     }
 
-    /// Types X key names (as xdotool knows them) one after another into the
-    /// game's window.
-    void keys(const std::string& names) { xdotool({"key", "--delay", "40", names}); }
+    /// Types X key names (as xdotool knows them, apart with spaces) one
+    /// after another into the game's window, or text as it is.
+    void keys(const std::string& names) {
+        std::vector<std::string> args{"key", "--delay", "40"};
+        for (const std::string& name : e2e::key_names(names)) args.push_back(name);
+        xdotool(args);
+    }
     void type(const std::string& text) { xdotool({"type", "--delay", "40", text}); }
 
-    void xdotool(std::vector<std::string> args) {
+    void xdotool(const std::vector<std::string>& args) {
         ASSERT_TRUE(window_->focus(patience)) << "the game's window cannot take the keyboard";
-        args.insert(args.begin(), xdotool_);
-        ChildProcess sender(args, environment_with({"DISPLAY=" + server_->name()}));
-        ASSERT_TRUE(sender.started());
-        EXPECT_EQ(sender.wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << args[1];
+        EXPECT_EQ(e2e::xdotool(server_->name(), args), std::optional<Ended>(Ended::exit(0)))
+            << "xdotool " << args[0];
     }
 
     std::string describe(int picture_width, std::vector<std::pair<int, int>> cells) const {
@@ -410,10 +164,9 @@ class WindowGame : public testing::Test {
         return text;
     }
 
-    std::string xdotool_;
     std::unique_ptr<XServer> server_;
     std::unique_ptr<ChildProcess> game_;
-    std::unique_ptr<GameWindow> window_;
+    std::unique_ptr<ProgramWindow> window_;
     std::string stderr_path_;
     Shot last_;
 };
