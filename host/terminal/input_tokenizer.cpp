@@ -68,7 +68,10 @@ bool InputTokenizer::advance(unsigned char b, State next) {
 
 void InputTokenizer::start(State state, std::string_view bytes) {
     state_ = state;
-    sequence_.assign(bytes);
+    // clear and append rather than assign: gcc 12 sees a false overlap in
+    // an inlined assign of a short literal (-Wrestrict at -O2 and above).
+    sequence_.clear();
+    sequence_.append(bytes);
     too_long_ = false;
 }
 
