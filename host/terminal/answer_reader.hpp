@@ -1,23 +1,36 @@
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "console/clock.hpp"
+#include "console/keys.hpp"
+#include "host/terminal/key_decoder.hpp"
 #include "host/terminal/terminal_answers.hpp"
 
 namespace kav::terminal {
 
-/// Reads the terminal's input while its answers to the start-up questions
-/// are awaited: every whole control sequence that answers a question goes
-/// into `answers`, never to the keys; everything else (keys typed meanwhile,
-/// sequences that answer nothing) is handed on as it came.
+/// The terminal's input while the program listens for its answers to the
+/// start-up questions: the key decoder cuts the bytes into keys and whole
+/// sequences; every sequence that answers a question goes into `answers`,
+/// the keys typed meanwhile go on to the game. One framing for both, so an
+/// answer can never be typed and a key never taken for an answer.
+///
+/// The decoder keeps `this`, so a reader stays where it was made.
 class AnswerReader {
   public:
-    /// Takes `bytes`; appends to `keys` what is not an answer. A sequence
-    /// cut off at the end waits for the rest.
-    void feed(std::string_view bytes, std::string& keys);
-    /// The end of the wait: a sequence still unfinished goes to the keys.
-    void finish(std::string& keys);
+    AnswerReader() : decoder_([this](const Token& reply) { take_answer(reply.bytes, answers_); }) {}
+    AnswerReader(const AnswerReader&) = delete;
+    AnswerReader& operator=(const AnswerReader&) = delete;
+
+    /// Bytes that arrived at `now`; the keys they complete go to `keys`.
+    void feed(std::string_view bytes, Micros now, std::vector<KeyEvent>& keys) {
+        decoder_.feed(bytes, now, keys);
+    }
+    /// See `KeyDecoder::expire` and `KeyDecoder::deadline`.
+    void expire(Micros now, std::vector<KeyEvent>& keys) { decoder_.expire(now, keys); }
+    std::optional<Micros> deadline() const { return decoder_.deadline(); }
 
     const TerminalAnswers& answers() const { return answers_; }
     /// The fence (the device attributes) has come: nothing more will.
@@ -25,7 +38,7 @@ class AnswerReader {
 
   private:
     TerminalAnswers answers_;
-    std::string pending_;
+    KeyDecoder decoder_;
 };
 
 }  // namespace kav::terminal

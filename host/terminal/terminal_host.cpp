@@ -35,7 +35,6 @@ namespace kav {
 namespace {
 
 using terminal::AnswerReader;
-using terminal::KeyDecoder;
 using terminal::TerminalAnswers;
 using terminal::TerminalSession;
 
@@ -139,25 +138,22 @@ class LateAnswers {
     std::optional<TerminalAnswers> answers_;
 };
 
-/// The terminal's answers still awaited by the keyboard thread.
+/// How long the keyboard thread still listens for the terminal's answers,
+/// and where it hands them once the fence has come.
 struct Listening {
-    AnswerReader reader;
     Micros until = 0;
     LateAnswers* late = nullptr;
 };
 
 /// Reads the keyboard until `stop` is written to: bytes from the terminal
-/// become key presses, starting with `typed` (typed while the terminal was
-/// asked); the end of the input asks the program to stop. While `listening`
-/// waits for the terminal's answers they are taken out of the input first.
-void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop,
-               const std::string& typed, std::optional<Listening> listening) {
-    KeyDecoder decoder;
+/// become key presses through `input`, after `typed` (typed while the
+/// terminal was asked); the end of the input asks the program to stop.
+/// While `listening`, the answers that complete the terminal's are handed on.
+void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop, AnswerReader& input,
+               const std::vector<KeyEvent>& typed, std::optional<Listening> listening) {
+    for (const KeyEvent& key : typed) console.press_key(key);
     std::vector<KeyEvent> keys;
-    decoder.feed(typed, clock.now(), keys);
-    for (const KeyEvent& key : keys) console.press_key(key);
     char buffer[256];
-    std::string bytes;
     for (;;) {
         int timeout = -1;
         auto wait_until = [&](Micros deadline) {
@@ -165,23 +161,18 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop,
             const int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
             timeout = timeout < 0 ? ms : std::min(timeout, ms);
         };
-        if (const auto deadline = decoder.deadline()) wait_until(*deadline);
+        if (const auto deadline = input.deadline()) wait_until(*deadline);
         if (listening) wait_until(listening->until);
         pollfd fds[2] = {{input_fd, POLLIN, 0}, {stop.read_fd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents != 0) break;
         keys.clear();
-        bytes.clear();
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
             if (n > 0) {
-                const std::string_view got(buffer, static_cast<std::size_t>(n));
-                if (listening) {
-                    listening->reader.feed(got, bytes);
-                } else {
-                    bytes.assign(got);
-                }
+                input.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock.now(),
+                           keys);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 console.request_stop();
                 break;
@@ -190,13 +181,11 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop,
             console.request_stop();
             break;
         }
-        if (listening && (listening->reader.fenced() || clock.now() >= listening->until)) {
-            listening->reader.finish(bytes);
-            if (listening->reader.fenced()) listening->late->deliver(listening->reader.answers());
+        input.expire(clock.now(), keys);
+        if (listening && (input.fenced() || clock.now() >= listening->until)) {
+            if (input.fenced()) listening->late->deliver(input.answers());
             listening.reset();
         }
-        if (!bytes.empty()) decoder.feed(bytes, clock.now(), keys);
-        decoder.expire(clock.now(), keys);
         for (const KeyEvent& key : keys) console.press_key(key);
     }
 }
@@ -260,8 +249,10 @@ int run_in_terminal(const host::Game& game) {
 
     // What the terminal can do: asked once, while the game starts. (The
     // Linux console takes no such questions: it would print some of them.)
+    // One reader of the terminal's input from here on: the keyboard thread
+    // takes it over once the first answers are in.
     AnswerReader reader;
-    std::string typed;
+    std::vector<KeyEvent> typed;
     if (!(term != nullptr && std::strncmp(term, "linux", 5) == 0))
         terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience, reader, typed);
     TerminalAnswers answers = reader.answers();
@@ -269,9 +260,9 @@ int run_in_terminal(const host::Game& game) {
     session.set_features(modes.features);
     LateAnswers late(events);
     std::optional<Listening> listening;
-    if (!reader.fenced()) listening = Listening{reader, clock.now() + late_answer_patience, &late};
+    if (!reader.fenced()) listening = Listening{clock.now() + late_answer_patience, &late};
     std::thread input(
-        [&] { read_keys(console, clock, STDIN_FILENO, input_stop, typed, std::move(listening)); });
+        [&] { read_keys(console, clock, STDIN_FILENO, input_stop, reader, typed, listening); });
     block.release();
 
     auto painter = std::make_unique<terminal::ScreenPainter>(modes, graphics_picture);

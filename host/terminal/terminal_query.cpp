@@ -10,7 +10,7 @@
 namespace kav::terminal {
 
 void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience, AnswerReader& reader,
-                  std::string& keys) {
+                  std::vector<KeyEvent>& keys) {
     if (!write_all(output_fd, capability_query())) return;
     const Micros until = clock.now() + patience;
     char buffer[512];
@@ -24,7 +24,7 @@ void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience, An
         const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+        reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock.now(), keys);
     }
 }
 

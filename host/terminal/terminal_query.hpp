@@ -1,8 +1,9 @@
 #pragma once
 
-#include <string>
+#include <vector>
 
 #include "console/clock.hpp"
+#include "console/keys.hpp"
 #include "host/terminal/answer_reader.hpp"
 
 namespace kav::terminal {
@@ -13,6 +14,6 @@ namespace kav::terminal {
 /// costs one round trip, one that does not the patience. Keys typed
 /// meanwhile are appended to `keys`.
 void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience, AnswerReader& reader,
-                  std::string& keys);
+                  std::vector<KeyEvent>& keys);
 
 }  // namespace kav::terminal

@@ -9,6 +9,7 @@
 #include "host/terminal/answer_reader.hpp"
 #include "host/terminal/terminal_modes.hpp"
 #include "host/terminal/terminal_session.hpp"
+#include "support/key_events.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -280,15 +281,18 @@ TEST(AnswerReader, AnswersAreTakenOutOfTheInputInAnyPiecesAndKeysGoOn) {
     const std::string input =
         "a\x1b_Gi=31;OK\x1b\\\x1b[A\x1b[?0u\x1b[6;18;9t\x1b\x1bx\x1bP1$r48:2:1:2:3m\x1b\\"
         "b\x1b]4;1;rgb:cccc/0404/0303\a\x1b[?62;c\x1b[B";
-    const std::string keys = "a\x1b[A\x1b\x1bxb\x1b[B";
+    std::vector<KeyEvent> keys;
+    KeyDecoder plain;
+    plain.feed("a\x1b[A\x1b\x1bxb\x1b[B", 0, keys);
+    ASSERT_EQ(keys.size(), 6u);
     for (const std::size_t piece : {input.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
         SCOPED_TRACE(piece);
         AnswerReader reader;
-        std::string typed;
+        std::vector<KeyEvent> typed;
         for (std::size_t at = 0; at < input.size(); at += piece)
-            reader.feed(std::string_view(input).substr(at, piece), typed);
-        reader.finish(typed);
-        EXPECT_EQ(typed, keys);
+            reader.feed(std::string_view(input).substr(at, piece), 0, typed);
+        reader.expire(KeyDecoder::escape_timeout, typed);
+        EXPECT_TRUE(test::same(typed, keys)) << test::describe(typed);
         EXPECT_TRUE(reader.fenced());
         EXPECT_TRUE(reader.answers().kitty_graphics);
         EXPECT_EQ(reader.answers().kitty_keyboard, 0);
@@ -297,20 +301,17 @@ TEST(AnswerReader, AnswersAreTakenOutOfTheInputInAnyPiecesAndKeysGoOn) {
         EXPECT_TRUE(reader.answers().palette);
     }
 
-    // An unfinished sequence waits for its rest, and goes to the keys when
-    // the wait ends.
-    AnswerReader reader;
-    std::string typed;
-    reader.feed("x\x1b[?6", typed);
-    EXPECT_EQ(typed, "x");
-    EXPECT_FALSE(reader.fenced());
-    reader.finish(typed);
-    EXPECT_EQ(typed, "x\x1b[?6");
-    // A string that never ends is typing, not an answer.
-    AnswerReader long_string;
-    typed.clear();
-    long_string.feed("\x1b_" + std::string(600, 'G'), typed);
-    EXPECT_EQ(typed.substr(0, 3), "\x1b_G");
+    // An answer cut off when the input goes quiet is neither taken nor typed;
+    // nor is a string that never ends.
+    for (const std::string& cut : {std::string("x\x1b[?6"), "x\x1b_" + std::string(600, 'G')}) {
+        AnswerReader reader;
+        std::vector<KeyEvent> typed;
+        reader.feed(cut, 0, typed);
+        reader.expire(KeyDecoder::escape_timeout, typed);
+        ASSERT_EQ(typed.size(), 1u);
+        EXPECT_EQ(typed[0].character, 'x');
+        EXPECT_FALSE(reader.fenced());
+    }
 }
 
 }  // namespace
