@@ -12,6 +12,12 @@ constexpr Micros hundredth = micros_per_second / 100;
 // One pass of a counted busy pause: the same on every machine, so the
 // game's 5400-pass pause shows its message for about 5 s.
 constexpr Micros pause_pass_length = 1000;
+// Paced passes (empty key reads, pause passes) are counted at their length,
+// but the processor is handed back only once the count runs this far ahead
+// of the clock, and then until the clock has caught up: ten wake-ups a
+// second at a key wait instead of two hundred. Each wake-up costs some tens
+// of microseconds of system time; a key press ends the rest at once.
+constexpr Micros rest_lead = 100'000;
 }  // namespace
 
 Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
@@ -30,10 +36,14 @@ void Console::check_stop() {
 }
 
 void Console::service_break() {
+    ++operations_;
     check_stop();
     advance_sound();
     if (handler_running_ || !keyboard_.break_pending() || !break_handler_) return;
     keyboard_.take_break();
+    // The break key is a key press: what it does happens now, not at the
+    // end of a rest.
+    paced_until_ = 0;
     handler_running_ = true;
     struct Clear {
         bool& flag;
@@ -49,18 +59,43 @@ void Console::trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
     keyboard_.trap(shift_flags, scan_code);
 }
 
-Micros Console::paced_deadline(Micros step) {
-    paced_until_ = std::max(paced_until_, clock_.now()) + step;
-    return paced_until_;
+void Console::pace(Micros length) {
+    // What a pass shows belongs to the time the count has reached.
+    if (picture_changed()) {
+        catch_up();
+        publish_if_changed();
+    }
+    check_stop();
+    advance_sound();
+    paced_until_ = std::max(paced_until_, clock_.now()) + length;
+    if (paced_until_ - clock_.now() >= rest_lead) rest_until(paced_until_);
+}
+
+void Console::catch_up() {
+    if (paced_until_ > clock_.now()) rest_until(paced_until_);
+}
+
+Bytes Console::take_key() {
+    Bytes key = keyboard_.read();
+    // A key ends the rest: what the game does with it happens now.
+    if (!key.empty()) paced_until_ = 0;
+    return key;
 }
 
 void Console::idle_until(Micros deadline) {
-    publish_if_changed();
+    if (picture_changed()) {
+        catch_up();
+        publish_if_changed();
+    }
+    rest_until(deadline);
+}
+
+void Console::rest_until(Micros deadline) {
     check_stop();
     advance_sound();
     // Each sleep ends at the latest at the next tick that changes the
     // speaker, so that the host hears of every change on time; a sleep cut
-    // short by a key press (or a stop) ends the idle.
+    // short by a key press (or a stop) ends the rest.
     for (Micros now = clock_.now(); now < deadline; now = clock_.now()) {
         const std::optional<Micros> change = sound_.next_change();
         const Micros until = change ? std::min(deadline, *change) : deadline;
@@ -71,11 +106,15 @@ void Console::idle_until(Micros deadline) {
     }
 }
 
+bool Console::picture_changed() const {
+    return text_.revision() != published_text_revision_ ||
+           graphics_.revision() != published_graphics_revision_ ||
+           text_.cursor_visible() != published_cursor_visible_;
+}
+
 void Console::publish_if_changed() {
+    if (!picture_changed()) return;
     const bool cursor = text_.cursor_visible();
-    if (text_.revision() == published_text_revision_ &&
-        graphics_.revision() == published_graphics_revision_ && cursor == published_cursor_visible_)
-        return;
     Snapshot next;
     next.width = text_.width();
     next.cells = text_.cells();
@@ -122,15 +161,14 @@ void Console::request_stop() {
 
 Bytes Console::read_key() {
     service_break();
-    Bytes key = keyboard_.read();
-    if (!key.empty()) return key;
-    idle_until(paced_deadline(empty_read_idle));
-    return keyboard_.read();
+    if (Bytes key = take_key(); !key.empty()) return key;
+    pace(empty_read_length);
+    return take_key();
 }
 
 void Console::pause_pass() {
     service_break();
-    idle_until(paced_deadline(pause_pass_length));
+    pace(pause_pass_length);
 }
 
 void Console::set_soft_key(int key_number, const Bytes& text) {
@@ -143,22 +181,33 @@ void Console::set_soft_key(int key_number, const Bytes& text) {
 
 float Console::timer_seconds() {
     service_break();
+    catch_up();
     auto read = [this] {
         const Micros of_day = clock_.now() % micros_per_day;
         return static_cast<float>(static_cast<double>(of_day / hundredth) / 100.0);
     };
     float value = read();
     if (value == last_timer_) {
-        const Micros now = clock_.now();
-        idle_until((now / hundredth + 1) * hundredth);
-        value = read();
+        // A poll straight after a poll, or the third read of one hundredth,
+        // waits for the next one, so a polling loop never spins. A first
+        // repeat after other work is the start of a new wait and comes at
+        // once: a wait that follows another lasts what it asks.
+        const bool polled_again = operations_ == timer_read_at_ + 1;
+        if (polled_again || timer_repeats_ >= 2) {
+            const Micros now = clock_.now();
+            idle_until((now / hundredth + 1) * hundredth);
+            value = read();
+        }
     }
+    timer_repeats_ = value == last_timer_ ? timer_repeats_ + 1 : 1;
     last_timer_ = value;
+    timer_read_at_ = operations_;
     return value;
 }
 
 Bytes Console::clock_text() {
     service_break();
+    catch_up();
     const Micros of_day = clock_.now() % micros_per_day;
     // Round to the nearest second: 50 hundredths or more round up.
     long seconds = static_cast<long>((of_day / hundredth + 50) / 100) % 86400;

@@ -63,23 +63,25 @@ class Console {
     Bytes format_number(float value);
 
     // --- keyboard, clock and random numbers -----------------------------
-    /// 0, 1 or 2 characters; never waits for a key. An empty read hands the
-    /// processor back for five milliseconds (paced, so a run of empty reads
-    /// takes five milliseconds each) unless a key arrives meanwhile.
+    /// 0, 1 or 2 characters; never waits for a key. An empty read counts
+    /// five milliseconds, so a run of empty reads takes five milliseconds
+    /// each; the processor is handed back a tenth of a second at a time, and
+    /// a key press ends that rest at once.
     Bytes read_key();
     void set_soft_key(int key_number, const Bytes& text);
     void trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
                         std::function<void()> handler);
     void service_break();
     /// Seconds since midnight in hundredths. A poll that would return the
-    /// same value as the one before first hands the processor back until the
-    /// next hundredth begins.
+    /// same value as the poll just before (with nothing else between), or
+    /// that would return it a third time, first hands the processor back
+    /// until the next hundredth begins.
     float timer_seconds();
     Bytes clock_text();
     float random_unit();
     void reseed_random(double seed);
     /// One pass of a counted busy pause: services the break key and takes one
-    /// millisecond, the same on every machine.
+    /// millisecond, the same on every machine (rested as empty key reads are).
     void pause_pass();
 
     // --- line input and data reader -------------------------------------
@@ -119,23 +121,31 @@ class Console {
     std::size_t queued_keys() { return keyboard_.queued(); }
 
   private:
-    /// An empty key read hands the processor back this long (a key press
-    /// ends it at once); line input polls the keys at the same pace. Each
-    /// wake-up costs some tens of microseconds of system time, so a game
-    /// polling the keys takes about 1% of a core at this pace; the standings'
-    /// wait of 10000 reads then ends by itself after 50 s.
-    static constexpr Micros empty_read_idle = 5000;
+    /// An empty key read counts this long (line input polls the keys at the
+    /// same pace), so that the standings' wait of 10000 reads ends by itself
+    /// after 50 s.
+    static constexpr Micros empty_read_length = 5000;
 
     [[noreturn]] void illegal_function_call();
     /// Throws `ProgramEnd` when the host asked the program to end.
     void check_stop();
-    /// Publishes the picture if it changed, brings the sound up to date and
-    /// hands the processor back until `deadline` (or a key press, or a stop),
-    /// passing every speaker change to the host at its time meanwhile.
+    /// Publishes the picture if it changed (at the time the paced passes
+    /// have counted up to), then rests until `deadline`.
     void idle_until(Micros deadline);
-    /// Deadline for a paced idle of `step`: one step after the previous paced
-    /// deadline, or after now when that lies in the past.
-    Micros paced_deadline(Micros step);
+    /// Brings the sound up to date and hands the processor back until
+    /// `deadline` (or a key press, or a stop), passing every speaker change
+    /// to the host at its time meanwhile.
+    void rest_until(Micros deadline);
+    /// One paced pass of `length`: publishes a changed picture, counts the
+    /// pass one `length` after the previous one (or after now, when that lies
+    /// in the past) and rests once the count runs `rest_lead` ahead.
+    void pace(Micros length);
+    /// Rests until the clock reaches what the paced passes counted, before
+    /// the game shows, sounds or reads the time.
+    void catch_up();
+    /// A key from the queue; a key ends what rest the passes counted ahead.
+    Bytes take_key();
+    bool picture_changed() const;
     void publish_if_changed();
     /// Plays the tone clock forward to now, passing its changes to the host.
     void advance_sound();
@@ -165,7 +175,12 @@ class Console {
     std::function<void()> break_handler_;
     bool handler_running_ = false;
 
+    /// Grows with every operation (each services the break key first).
+    std::uint64_t operations_ = 0;
     float last_timer_ = -1.0f;
+    int timer_repeats_ = 0;            // reads in a row that gave `last_timer_`
+    std::uint64_t timer_read_at_ = 0;  // `operations_` at the last timer read
+    /// The time the paced passes have counted up to.
     Micros paced_until_ = 0;
 
     std::atomic<bool> stop_requested_{false};

@@ -81,9 +81,9 @@ class Console::LineEditor {
 
     Bytes next_key() {
         for (;;) {
-            Bytes key = c_.keyboard_.read();
+            Bytes key = c_.take_key();
             if (!key.empty()) return key;
-            c_.idle_until(c_.paced_deadline(empty_read_idle));
+            c_.pace(empty_read_length);
         }
     }
 

@@ -3,10 +3,12 @@
 // Every wait below sleeps until the tick of the tone clock that brings its
 // condition about (the model knows it, since only the game queues sound), so
 // a wait takes no processor time and ends on the exact period, also in
-// virtual time. `idle_until` wakes as well at each tick that changes the
+// virtual time. `rest_until` wakes as well at each tick that changes the
 // speaker, so that the host hears of the change on time, and brings the model
 // up to date after each sleep; a sleep cut short by a key press just goes
-// round the loop again.
+// round the loop again. Each operation first rests until the time the paced
+// passes before it counted up to, so that a tone after a counted pause starts
+// when the pause ends.
 #include "console/console.hpp"
 
 namespace kav {
@@ -18,6 +20,7 @@ void Console::advance_sound() {
 
 void Console::play_tone(std::int16_t frequency, float duration) {
     service_break();
+    catch_up();
     if (duration == 0.0f) {
         if (const auto change = sound_.stop(clock_.now())) host_.speaker(change->at, 0);
         return;
@@ -37,6 +40,7 @@ void Console::play_tone(std::int16_t frequency, float duration) {
 
 void Console::play_music(const Bytes& music) {
     service_break();
+    catch_up();
     const auto entries = parse_music(music, sound_.music());
     if (!entries) illegal_function_call();
     for (const ToneEntry& entry : *entries) {
@@ -59,6 +63,7 @@ void Console::beep() {
 }
 
 void Console::ring_bell() {
+    catch_up();
     // Everything queued plays out first: wait for the tick that stops the
     // tone clock.
     while (const auto at = sound_.when_stopped()) idle_until(*at);

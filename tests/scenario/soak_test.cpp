@@ -547,6 +547,11 @@ TEST(Soak, AnyKeysOverManyGamesNeverEndTheProgramWrongly) {
         {20240601u, 12 * hour, 15, false},
         {7u, 23 * hour + 50 * 60 * micros_per_second, 15, false},  // over midnight
         {31337u, 9 * hour, 15, false},
+        // More players, so that the screens a random player rarely sees (the
+        // instructions) are visited however the game's timing moves.
+        {1u, 8 * hour, 15, false},
+        {2u, 14 * hour, 15, false},
+        {3u, 20 * hour, 15, false},
     };
     Tally all;
     for (const SoakCase& c : cases) {
