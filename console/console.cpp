@@ -43,7 +43,7 @@ void Console::service_break() {
     keyboard_.take_break();
     // The break key is a key press: what it does happens now, not at the
     // end of a rest.
-    paced_until_ = 0;
+    key_taken();
     handler_running_ = true;
     struct Clear {
         bool& flag;
@@ -67,8 +67,19 @@ void Console::pace(Micros length) {
     }
     check_stop();
     advance_sound();
+    // The pass after a key counts nothing, so that what the game draws in
+    // answer to the key (often only after that pass) shows at once.
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
     paced_until_ = std::max(paced_until_, clock_.now()) + length;
     if (paced_until_ - clock_.now() >= rest_lead) rest_until(paced_until_);
+}
+
+void Console::key_taken() {
+    paced_until_ = 0;
+    after_key_ = true;
 }
 
 void Console::catch_up() {
@@ -78,7 +89,7 @@ void Console::catch_up() {
 Bytes Console::take_key() {
     Bytes key = keyboard_.read();
     // A key ends the rest: what the game does with it happens now.
-    if (!key.empty()) paced_until_ = 0;
+    if (!key.empty()) key_taken();
     return key;
 }
 

@@ -145,6 +145,9 @@ class Console {
     void catch_up();
     /// A key from the queue; a key ends what rest the passes counted ahead.
     Bytes take_key();
+    /// A key was read (or the break key serviced): the rest counted ahead
+    /// is dropped and the next pass counts nothing.
+    void key_taken();
     bool picture_changed() const;
     void publish_if_changed();
     /// Plays the tone clock forward to now, passing its changes to the host.
@@ -182,6 +185,7 @@ class Console {
     std::uint64_t timer_read_at_ = 0;  // `operations_` at the last timer read
     /// The time the paced passes have counted up to.
     Micros paced_until_ = 0;
+    bool after_key_ = false;
 
     std::atomic<bool> stop_requested_{false};
     std::uint64_t published_text_revision_ = ~std::uint64_t{0};

@@ -160,8 +160,9 @@ TEST(ConsolePacing, PictureAndToneAfterACountedPauseComeWhenItEnds) {
 
 TEST(ConsolePacing, AKeyEndsTheRestAtOnceAndItsAnswerShowsWithoutAnotherRest) {
     // The key comes 30 ms into a rest of 100 ms; the read after it returns
-    // the key then, and what the game draws in answer is published by the
-    // next empty read, before any further rest.
+    // the key then. As in the menu, the game reads once more before it
+    // draws its answer, which the read after that publishes, all without a
+    // further rest and at the time of the key.
     PacedMachine m;
     const Micros key_at = m.start + 30'000;
     m.on_sleep = [&](Micros deadline) {
@@ -177,6 +178,7 @@ TEST(ConsolePacing, AKeyEndsTheRestAtOnceAndItsAnswerShowsWithoutAnotherRest) {
     EXPECT_EQ(m.clock.now(), key_at);
     const int rests = m.hand_backs;
     const std::size_t pictures = m.output.pictures.size();
+    EXPECT_EQ(m.console.read_key(), "");
     m.console.print_text("Suono disattivo");
     EXPECT_EQ(m.console.read_key(), "");
     EXPECT_EQ(m.hand_backs, rests);
