@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace kav::audio {
 
@@ -45,14 +47,37 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
     pending_.reserve(1024);
     incoming_.reserve(1024);
     if (options_.log_callbacks) log_.resize(log_capacity);
-
-    QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // The device opens off the caller's path: probing the sound systems can
+    // take a tenth of a second, and the first picture does not wait for it.
+    // SDL would install its own handlers of SIGINT and SIGTERM as it starts
+    // up, at a moment the host does not choose, over the host's own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // An SDL thread, so that what SDL keeps per thread goes with it.
+    device_thread_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<AudioOutput*>(self)->run_device();
+            return 0;
+        },
+        "kav-sound", this);
+    if (device_thread_ == nullptr) {
+        std::lock_guard lock(mutex_);
+        tried_ = failed_ = true;
         problem_ =
             std::string("kavalorium: no sound (") + SDL_GetError() + "); the game plays silently";
-        return;
     }
-    subsystem_ = true;
+}
+
+AudioOutput::~AudioOutput() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    state_changed_.notify_all();
+    if (device_thread_ != nullptr) SDL_WaitThread(device_thread_, nullptr);
+}
+
+std::optional<std::string> AudioOutput::open_device() {
+    QuietStderr quiet;
     SDL_AudioSpec want{};
     want.freq = host::device_rate;
     want.format = AUDIO_F32SYS;
@@ -64,32 +89,122 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
     // No changes allowed: SDL converts to the device's format if it must, so
     // the callback always sees 48 kHz mono floats in buffers of our size.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        problem_ = std::string("kavalorium: no sound device (") + SDL_GetError() +
-                   "); the game plays silently";
+    if (device_ == 0)
+        return std::string("kavalorium: no sound device (") + SDL_GetError() +
+               "); the game plays silently";
+    {
+        std::lock_guard lock(mutex_);
+        frames_ = have.samples;
+    }
+    // The stream starts again: the mapping to the clock follows it anew
+    // (at the device's pace already learnt). The callback does not run
+    // before the device is unpaused.
+    mapped_ = false;
+    drift_ = 0;
+    silent_since_ = -1;
+    closing_.store(false);
+    SDL_PauseAudioDevice(device_, 0);
+    return std::nullopt;
+}
+
+void AudioOutput::run_device() {
+    std::optional<std::string> problem;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            problem = std::string("kavalorium: no sound (") + SDL_GetError() +
+                      "); the game plays silently";
+    }
+    bool subsystem = !problem;
+    if (subsystem) problem = open_device();
+    const bool open = !problem;
+    if (subsystem && !open) {
         // Without a device the subsystem would only keep its device watch
         // running, waking the processor several times a second.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem_ = false;
-        return;
+        subsystem = false;
     }
-    frames_ = have.samples;
-    SDL_PauseAudioDevice(device_, 0);
+    std::unique_lock lock(mutex_);
+    tried_ = true;
+    open_ = open;
+    failed_ = !open;
+    if (problem) problem_ = *problem;
+    tried_cv_.notify_all();
+    while (!failed_) {
+        state_changed_.wait(lock, [this] {
+            return quit_ || (open_ && close_asked_) || (!open_ && !pending_.empty());
+        });
+        if (quit_) break;
+        if (open_) {
+            // Nothing has sounded for a while: the device goes, so that its
+            // thread stops waking every few milliseconds. The callback is
+            // held while this is decided, and plays nothing more after.
+            close_asked_ = false;
+            lock.unlock();
+            SDL_LockAudioDevice(device_);
+            lock.lock();
+            const bool still_quiet = pending_.empty();
+            if (still_quiet) {
+                closing_.store(true);
+                open_ = false;
+            }
+            lock.unlock();
+            SDL_UnlockAudioDevice(device_);
+            if (still_quiet) SDL_CloseAudioDevice(device_);
+            lock.lock();
+        } else {
+            // A change to play: the device comes back, well ahead of the
+            // change's time in the stream, which runs `latency` behind.
+            lock.unlock();
+            problem = open_device();
+            lock.lock();
+            open_ = !problem;
+            failed_ = static_cast<bool>(problem);
+            if (problem) problem_ = *problem;
+        }
+    }
+    lock.unlock();
+    if (open_) SDL_CloseAudioDevice(device_);
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioOutput::~AudioOutput() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void AudioOutput::wait_until_tried() const {
+    std::unique_lock lock(mutex_);
+    tried_cv_.wait(lock, [this] { return tried_; });
+}
+
+bool AudioOutput::silent() const {
+    wait_until_tried();
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+std::string AudioOutput::problem() const {
+    wait_until_tried();
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+int AudioOutput::frames() const {
+    wait_until_tried();
+    std::lock_guard lock(mutex_);
+    return frames_;
 }
 
 void AudioOutput::hand_over(const Pending& change) {
-    if (device_ == 0 || stopped_.load()) return;
-    std::lock_guard lock(pending_mutex_);
-    // Only a device that has stopped calling back lets this grow; what is
-    // that old no longer matters.
-    if (pending_.size() >= pending_limit)
-        pending_.erase(pending_.begin(), pending_.begin() + pending_limit / 2);
-    pending_.push_back(change);
+    if (stopped_.load()) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (failed_) return;
+        // Only a device that has stopped calling back lets this grow; what is
+        // that old no longer matters.
+        if (pending_.size() >= pending_limit)
+            pending_.erase(pending_.begin(), pending_.begin() + pending_limit / 2);
+        pending_.push_back(change);
+        wake = tried_ && !open_;
+    }
+    if (wake) state_changed_.notify_all();
 }
 
 void AudioOutput::speaker(Micros at, std::uint16_t frequency) {
@@ -102,7 +217,6 @@ void AudioOutput::bell() {
 
 void AudioOutput::stop() {
     stopped_.store(true);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
 }
 
 void AudioOutput::callback(void* self, std::uint8_t* stream, int length) {
@@ -112,7 +226,7 @@ void AudioOutput::callback(void* self, std::uint8_t* stream, int length) {
 }
 
 void AudioOutput::fill(std::span<float> out) {
-    if (stopped_.load()) {
+    if (stopped_.load() || closing_.load()) {
         std::fill(out.begin(), out.end(), 0.0f);
         return;
     }
@@ -120,21 +234,38 @@ void AudioOutput::fill(std::span<float> out) {
     const std::int64_t first = renderer_.position();
     follow_device(now, first);
     {
-        std::lock_guard lock(pending_mutex_);
+        std::lock_guard lock(mutex_);
         incoming_.swap(pending_);
     }
+    const bool news = !incoming_.empty();
     for (const Pending& change : incoming_) {
         const double position = (static_cast<double>(change.at) - origin_) * per_micro_;
         renderer_.add({position, change.frequency, change.bell});
     }
     incoming_.clear();
     renderer_.render(out);
+    note_quiet(now, news);
 
     const std::size_t index = logged_.load();
     if (index < log_.size()) {
         log_[index] = {now, first, origin_, per_micro_};
         logged_.store(index + 1);
     }
+}
+
+void AudioOutput::note_quiet(Micros now, bool news) {
+    if (news || !renderer_.quiet()) {
+        silent_since_ = -1;
+        return;
+    }
+    if (silent_since_ < 0) silent_since_ = now;
+    if (now - silent_since_ < options_.close_after) return;
+    silent_since_ = now;  // asked once a while at most
+    {
+        std::lock_guard lock(mutex_);
+        close_asked_ = true;
+    }
+    state_changed_.notify_all();
 }
 
 void AudioOutput::follow_device(Micros now, std::int64_t first) {

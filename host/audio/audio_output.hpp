@@ -2,14 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "console/clock.hpp"
 #include "host/common/speaker_renderer.hpp"
+
+struct SDL_Thread;
 
 namespace kav::audio {
 
@@ -26,18 +30,27 @@ namespace kav::audio {
 /// is left is taken up a little at each callback, so no tone is cut or
 /// stretched by more than a fraction of a millisecond.
 ///
+/// The device is opened on a thread of its own, so that the program's first
+/// picture never waits for the sound systems to be probed. It is closed once
+/// nothing has sounded for `close_after`, so that a waiting game costs no
+/// wake-ups of the audio thread, and opened again (on that thread) at the next
+/// change: the stream runs `latency` behind the clock, so a device that comes
+/// back within that time plays the change on time, out of silence, without a
+/// click.
+///
 /// When no device opens, the output is silent: every call does nothing and
 /// `problem()` holds the one line the host should show (on stderr, where it
 /// does not disturb the screen). The game never stops for it.
 ///
 /// `speaker`, `bell` and `stop` may be called from any one thread (the game's);
-/// the clock's `now()` is read from the audio thread as well.
+/// the clock's `now()` is read from the audio threads as well.
 class AudioOutput {
   public:
     struct Options {
-        int frames = 256;            ///< device buffer, in samples (at most 1024)
-        Micros latency = 20'000;     ///< how far the rendering runs behind the clock
-        bool log_callbacks = false;  ///< keep a record of the callbacks (for measurements)
+        int frames = 256;                ///< device buffer, in samples (at most 1024)
+        Micros latency = 20'000;         ///< how far the rendering runs behind the clock
+        bool log_callbacks = false;      ///< keep a record of the callbacks (for measurements)
+        Micros close_after = 2'000'000;  ///< the device goes after this long without sound
     };
 
     explicit AudioOutput(Clock& clock) : AudioOutput(clock, Options{}) {}
@@ -46,10 +59,11 @@ class AudioOutput {
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();
 
-    /// True when no device could be opened.
-    bool silent() const { return device_ == 0; }
+    /// True when no device could be opened. Waits for the first try.
+    bool silent() const;
     /// Why there is no sound, as one line for the user; empty when there is.
-    const std::string& problem() const { return problem_; }
+    /// Waits for the first try.
+    std::string problem() const;
 
     /// The speaker sounds `frequency` Hz (0: nothing) from clock time `at` on.
     void speaker(Micros at, std::uint16_t frequency);
@@ -69,7 +83,8 @@ class AudioOutput {
     std::vector<Callback> callbacks() const;
     /// How often the mapping had to jump (the device stalled, or started late).
     int corrections() const { return corrections_.load(); }
-    int frames() const { return frames_; }
+    /// The device buffer in samples. Waits for the first try.
+    int frames() const;
     Micros latency() const { return options_.latency; }
 
   private:
@@ -79,8 +94,18 @@ class AudioOutput {
         bool bell;
     };
 
+    /// The device thread: opens the device, then closes and opens it again
+    /// as the sound goes and comes, until the object goes.
+    void run_device();
+    /// Opens the device (on the device thread); what went wrong, if it did not.
+    std::optional<std::string> open_device();
+    void wait_until_tried() const;
+
     static void callback(void* self, std::uint8_t* stream, int length);
     void fill(std::span<float> out);
+    /// Asks the device thread to close the device once nothing has sounded
+    /// for `close_after` (`news`: this block took changes).
+    void note_quiet(Micros now, bool news);
     /// Keeps the mapping from clock time to stream position in line with the
     /// device's pace.
     void follow_device(Micros now, std::int64_t first);
@@ -88,22 +113,33 @@ class AudioOutput {
 
     Clock& clock_;
     Options options_;
-    std::uint32_t device_ = 0;
-    bool subsystem_ = false;
+    std::uint32_t device_ = 0;  // the device thread's
+
+    mutable std::mutex mutex_;
+    std::condition_variable state_changed_;     // for the device thread
+    mutable std::condition_variable tried_cv_;  // the first try is over
+    // Guarded by mutex_:
+    bool tried_ = false;        // the first try to open is over
+    bool open_ = false;         // the device is open
+    bool failed_ = false;       // no device: silent for good
+    bool close_asked_ = false;  // the callback found nothing sounding for a while
+    bool quit_ = false;
     int frames_ = 0;
     std::string problem_;
+    std::vector<Pending> pending_;  // from the game thread
 
-    std::mutex pending_mutex_;
-    std::vector<Pending> pending_;   // from the game thread, guarded
     std::vector<Pending> incoming_;  // the audio thread's side of the swap
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> closing_{false};  // the device is going: play nothing more
+    SDL_Thread* device_thread_ = nullptr;
 
     // Audio thread only.
     host::SpeakerRenderer renderer_;
     bool mapped_ = false;
     double origin_ = 0;                           // clock time (us) of stream position 0
     double per_micro_ = host::device_rate / 1e6;  // stream samples per clock microsecond
-    double drift_ = 0;  // smoothed distance of the mapping from the clock, us
+    double drift_ = 0;          // smoothed distance of the mapping from the clock, us
+    Micros silent_since_ = -1;  // clock time since when nothing has sounded
     struct PaceMark {
         Micros clock;
         std::int64_t first;

@@ -55,6 +55,11 @@ class SpeakerRenderer {
     /// The stream position of the next sample `render` produces.
     std::int64_t position() const { return out_pos_; }
 
+    /// True when nothing sounds and nothing is queued: from here on (after
+    /// the last few samples of a tone's band-limited tail) only silence comes
+    /// until the next `add`.
+    bool quiet() const { return event_count_ == 0 && !oscillating_ && bell_left_ == 0; }
+
     /// Silence at once: drops the queued events, the tone and the bell.
     void silence();
 

@@ -101,11 +101,17 @@ class TerminalOutput : public HostOutput {
     bool take_changed() { return changed_.exchange(false); }
     int take_bells() { return bells_.exchange(0); }
 
+    /// A key went to the game (from the keyboard thread): the next picture
+    /// answers it.
+    void key_pressed(Micros at) { last_key_.store(at); }
+    Micros last_key() const { return last_key_.load(); }
+
   private:
     WakePipe& wake_;
     audio::AudioOutput& sound_;
     std::atomic<bool> changed_{false};
     std::atomic<int> bells_{0};
+    std::atomic<Micros> last_key_{-1};
 };
 
 /// How long the start waits for the terminal's answers before the first
@@ -149,9 +155,14 @@ struct Listening {
 /// become key presses through `input`, after `typed` (typed while the
 /// terminal was asked); the end of the input asks the program to stop.
 /// While `listening`, the answers that complete the terminal's are handed on.
-void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop, AnswerReader& input,
-               const std::vector<KeyEvent>& typed, std::optional<Listening> listening) {
-    for (const KeyEvent& key : typed) console.press_key(key);
+void read_keys(Console& console, TerminalOutput& output, Clock& clock, int input_fd, WakePipe& stop,
+               AnswerReader& input, const std::vector<KeyEvent>& typed,
+               std::optional<Listening> listening) {
+    const auto press = [&](const std::vector<KeyEvent>& keys) {
+        if (!keys.empty()) output.key_pressed(clock.now());
+        for (const KeyEvent& key : keys) console.press_key(key);
+    };
+    press(typed);
     std::vector<KeyEvent> keys;
     char buffer[256];
     for (;;) {
@@ -186,7 +197,7 @@ void read_keys(Console& console, Clock& clock, int input_fd, WakePipe& stop, Ans
             if (input.fenced()) listening->late->deliver(input.answers());
             listening.reset();
         }
-        for (const KeyEvent& key : keys) console.press_key(key);
+        press(keys);
     }
 }
 
@@ -261,23 +272,32 @@ int run_in_terminal(const host::Game& game) {
     LateAnswers late(events);
     std::optional<Listening> listening;
     if (!reader.fenced()) listening = Listening{clock.now() + late_answer_patience, &late};
-    std::thread input(
-        [&] { read_keys(console, clock, STDIN_FILENO, input_stop, reader, typed, listening); });
+    std::thread input([&] {
+        read_keys(console, output, clock, STDIN_FILENO, input_stop, reader, typed, listening);
+    });
     block.release();
 
     auto painter = std::make_unique<terminal::ScreenPainter>(modes, graphics_picture);
     painter->terminal_reset();
     terminal::CellGeometry geometry = geometry_of(session, answers);
-    bool pending = true;  // a frame is due
+    // Nothing is drawn before the game's first picture: the title is the
+    // first thing the player sees.
+    bool pictured = false;
+    bool pending = false;  // a frame is due
+    bool fresh = false;    // with a new picture from the game
     bool blinking = false;
     bool shown_phase = true;
     Micros last_frame = clock.now() - frame_interval;
+    Micros last_picture_frame = last_frame;
     bool terminal_gone = false;
+    // Frames come at most one a refresh, except a new picture after a key:
+    // the answer to a key is drawn at once.
+    const auto answers_key = [&] { return fresh && output.last_key() >= last_picture_frame; };
 
     while (!thread.ended_yet()) {
         Micros now = clock.now();
         Micros wake_at = -1;
-        if (pending) wake_at = std::max(now, last_frame + frame_interval);
+        if (pending) wake_at = answers_key() ? now : std::max(now, last_frame + frame_interval);
         if (blinking) {
             const Micros turn = host::next_blink_change(now, {true, false});
             wake_at = wake_at < 0 ? turn : std::min(wake_at, turn);
@@ -310,7 +330,9 @@ int run_in_terminal(const host::Game& game) {
         }
         if (thread.ended_yet()) break;
         if (redraw_whole) geometry = geometry_of(session, answers);
-        if (output.take_changed() || redraw_whole) pending = true;
+        if (output.take_changed()) pending = fresh = pictured = true;
+        redraw_whole = redraw_whole && pictured;
+        if (redraw_whole) pending = true;
 
         now = clock.now();
         // The terminal blinks the cursor itself; only the characters are ours.
@@ -318,12 +340,13 @@ int run_in_terminal(const host::Game& game) {
         if (blinking && phase != shown_phase) pending = true;
         const int bells = output.take_bells();
         std::string bytes;
-        if (pending && (redraw_whole || now >= last_frame + frame_interval)) {
+        if (pending && (redraw_whole || answers_key() || now >= last_frame + frame_interval)) {
             bytes = painter->paint(console.snapshot(), geometry, phase);
             blinking = painter->blinking();
             shown_phase = phase;
             last_frame = now;
-            pending = false;
+            if (fresh) last_picture_frame = now;
+            pending = fresh = false;
         }
         bytes.append(static_cast<std::size_t>(std::min(bells, 4)), '\a');
         if (!bytes.empty() && !terminal_gone && !terminal::write_all(STDOUT_FILENO, bytes)) {
