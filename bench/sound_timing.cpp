@@ -15,6 +15,13 @@
 //              device (its block handed over, one block of device buffer);
 //   lateness   how long after its time each change reached the device.
 //
+// Then tones after silences long enough for the device to close: each opens
+// it again, and its start must still lie ahead of the stream (which runs the
+// latency behind the clock) when the device's first block is made:
+//
+//   reopened   how long the device took to come back, and how late (if at
+//              all) the tone's start was for the first block.
+//
 // Run through bench/sound_timing.sh, which sets up the disk driver.
 #include <algorithm>
 #include <cmath>
@@ -159,10 +166,22 @@ int main(int argc, char** argv) {
             clock.now() + audio.latency() + 8 * audio.frames() * 1'000'000 / 48'000;
         while (clock.now() < until) console.pause_pass();
     }
-    audio.stop();
-
+    // The device writes a new file each time it opens: this one is read
+    // before the device closes.
     const auto samples = read_floats(file);
     const auto log = audio.callbacks();
+    const std::size_t first_reopened = tee.changes.size();
+    {
+        kav::Console console(clock, tee);
+        for (int tone = 0; tone < 3; ++tone) {
+            wait_seconds(console, static_cast<float>(audio.close_after()) / 1e6f + 1.5f);
+            console.play_tone(440, 2.0f);
+            console.play_tone(660, 2.0f);
+        }
+        wait_seconds(console, 0.5f);
+    }
+    audio.stop();
+    const auto all_log = audio.callbacks();
     const auto found = sounds(samples);
     if (argc > 3) kav::audio::write_wav(argv[3], samples, kav::host::device_rate);
 
@@ -171,7 +190,7 @@ int main(int argc, char** argv) {
     const double nominal = kav::host::device_rate / 1e6;
     const double block_micros = audio.frames() / nominal;
     const auto& changes = tee.changes;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
+    for (std::size_t i = 0; i < first_reopened; ++i) {
         const Tee::Change& change = changes[i];
         lateness.add(static_cast<double>(change.arrived - change.at) / 1000);
         if (change.frequency == 0 || (i > 0 && changes[i - 1].frequency != 0)) continue;
@@ -200,8 +219,8 @@ int main(int argc, char** argv) {
         placement.add((static_cast<double>(nearest->start) - expected) / block->per_micro / 1000);
         // Until the speaker falls silent again (a run of tones counts as one).
         std::size_t off = i + 1;
-        while (off < changes.size() && changes[off].frequency != 0) ++off;
-        if (off < changes.size()) {
+        while (off < first_reopened && changes[off].frequency != 0) ++off;
+        if (off < first_reopened) {
             const double scheduled = static_cast<double>(changes[off].at - change.at);
             // In clock time, through the mappings of the blocks that played
             // the start and the end; the sound fades out over a millisecond
@@ -237,5 +256,41 @@ int main(int argc, char** argv) {
                 latency.min(), latency.max());
     std::printf("speaker changes: %zu, reaching the device late by mean %.2f ms, max %.2f ms\n",
                 lateness.values.size(), lateness.mean(), lateness.max());
+
+    // Each tone after a long silence: the first block after its change came.
+    Figures reopening, late_start, reopened_latency;
+    for (std::size_t i = first_reopened; i < changes.size(); ++i) {
+        const Tee::Change& change = changes[i];
+        if (change.frequency == 0 || (i > first_reopened && changes[i - 1].frequency != 0))
+            continue;
+        const auto block =
+            std::find_if(all_log.begin() + static_cast<std::ptrdiff_t>(log.size()), all_log.end(),
+                         [&](const auto& c) { return c.clock >= change.arrived; });
+        if (block == all_log.end() || block == all_log.begin()) {
+            ++missed;
+            continue;
+        }
+        // The device was closed when the callbacks pause for far longer
+        // than a block.
+        reopening.add(static_cast<double>(block->clock - (block - 1)->clock) > 20 * block_micros
+                          ? static_cast<double>(block->clock - change.arrived) / 1000
+                          : 0.0);
+        const double expected = (static_cast<double>(change.at) - block->origin) * block->per_micro;
+        late_start.add(std::max(0.0, static_cast<double>(block->first) - expected) /
+                       block->per_micro / 1000);
+        reopened_latency.add((static_cast<double>(block->clock) +
+                              (expected - static_cast<double>(block->first)) / nominal +
+                              block_micros - static_cast<double>(change.at)) /
+                             1000);
+    }
+    const auto closed = std::count_if(reopening.values.begin(), reopening.values.end(),
+                                      [](double ms) { return ms > 0; });
+    std::printf("tones after the device closed: %zu, %td of them opening it again\n",
+                reopening.values.size(), closed);
+    std::printf("  device back after:   mean %.2f ms, max %.2f ms\n", reopening.mean(),
+                reopening.max());
+    std::printf("  start late by:       max %.3f ms\n", late_start.max());
+    std::printf("  latency at device:   mean %.1f ms, min %.1f ms, max %.1f ms\n",
+                reopened_latency.mean(), reopened_latency.min(), reopened_latency.max());
     return missed == 0 ? 0 : 1;
 }

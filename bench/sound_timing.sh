@@ -9,8 +9,10 @@
 # build/bench) and runs it twice: with the game's buffer of 256 frames, which
 # the disk driver paces a few per cent fast and unevenly (so the stream must
 # follow a device clock that is off and wanders), and with 240 frames paced
-# every 5 ms, which it runs a few per cent slow. Each run takes about 17 s. The captured output
-# of the first run is kept as a WAV file.
+# every 5 ms, which it runs a few per cent slow. Each run takes about 27 s:
+# the game's sounds, then three tones after silences that close the device.
+# The captured output of the game's sounds in the first run is kept as a WAV
+# file.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}

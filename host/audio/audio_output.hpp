@@ -86,6 +86,7 @@ class AudioOutput {
     /// The device buffer in samples. Waits for the first try.
     int frames() const;
     Micros latency() const { return options_.latency; }
+    Micros close_after() const { return options_.close_after; }
 
   private:
     struct Pending {

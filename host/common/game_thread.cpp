@@ -1,5 +1,9 @@
 #include "host/common/game_thread.hpp"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -7,6 +11,14 @@
 #include "host/common/cp437.hpp"
 
 namespace kav::host {
+
+void name_this_thread(const char* name) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    ::pthread_setname_np(::pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
 
 GameEnd play_to_end(const Game& game, Console& console) noexcept {
     try {
@@ -23,6 +35,7 @@ GameEnd play_to_end(const Game& game, Console& console) noexcept {
 
 GameThread::GameThread(Game game, Console& console, std::function<void()> ended)
     : thread_([this, game = std::move(game), &console, ended = std::move(ended)] {
+          name_this_thread("kav-game");
           end_ = play_to_end(game, console);
           ended_.store(true);
           if (ended) ended();

@@ -27,6 +27,10 @@ struct GameEnd {
     friend bool operator==(const GameEnd&, const GameEnd&) = default;
 };
 
+/// Names the calling thread (as `top` and /proc show it), where the system
+/// has names for threads.
+void name_this_thread(const char* name);
+
 /// Plays `game` on `console` to its end and says how it ended, the same for
 /// every host: a return is status 0 without a message; a `ProgramEnd` is its
 /// status and its message (code page 437, turned into UTF-8); any other

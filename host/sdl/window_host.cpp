@@ -11,15 +11,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/game_thread.hpp"
 #include "host/common/picture.hpp"
 #include "host/common/real_clock.hpp"
+#include "host/sdl/display_probe.hpp"
 #include "host/sdl/key_mapping.hpp"
 
 namespace kav {
@@ -148,9 +152,22 @@ std::chrono::microseconds frame_interval(SDL_Window* window) {
 /// Draws pictures into the window.
 class Screen {
   public:
-    Screen(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+    virtual ~Screen() = default;
+    /// Shows `snapshot` in `phase`; false when the window cannot be drawn.
+    virtual bool draw(const Snapshot& snapshot, host::BlinkPhase phase) = 0;
+    /// What the window shows is gone (a new size, an exposure, a lost
+    /// renderer): the next picture is drawn whole.
+    virtual void forget() = 0;
+};
 
-    bool draw(const Snapshot& snapshot, host::BlinkPhase phase) {
+/// Through an SDL renderer (a graphics processor): the picture as one
+/// texture, scaled and presented whole each time.
+class RendererScreen final : public Screen {
+  public:
+    RendererScreen(SDL_Window* window, SDL_Renderer* renderer)
+        : window_(window), renderer_(renderer) {}
+
+    bool draw(const Snapshot& snapshot, host::BlinkPhase phase) override {
         host::render_picture(snapshot, phase, glyph_table(), picture_);
         if (!texture_ || texture_width_ != picture_.width) {
             texture_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
@@ -176,8 +193,8 @@ class Screen {
         return true;
     }
 
-    /// The renderer lost its textures: make a new one for the next picture.
-    void forget_texture() {
+    /// The renderer may have lost its textures: a new one for the next picture.
+    void forget() override {
         texture_.reset();
         texture_width_ = 0;
     }
@@ -189,6 +206,146 @@ class Screen {
     int texture_width_ = 0;
     host::Picture picture_;
 };
+
+/// Straight into the window's own pixels, scaled on the processor, and only
+/// where the picture changed: a blink or a typed character costs its cells.
+/// Cheaper than a graphics library that itself draws on the processor.
+class SurfaceScreen final : public Screen {
+  public:
+    explicit SurfaceScreen(SDL_Window* window) : window_(window) {}
+
+    bool draw(const Snapshot& snapshot, host::BlinkPhase phase) override {
+        host::render_picture(snapshot, phase, glyph_table(), picture_);
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) return false;
+        const bool whole = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+                           drawn_.width != picture_.width || drawn_.height != picture_.height ||
+                           drawn_.border != picture_.border;
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+        const host::Rect place = host::picture_rect(surface->w, surface->h);
+        rects_.clear();
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        if (whole) {
+            const host::Rgb border = picture_.border;
+            SDL_FillRect(surface, nullptr,
+                         SDL_MapRGB(surface->format, static_cast<Uint8>(border >> 16),
+                                    static_cast<Uint8>(border >> 8), static_cast<Uint8>(border)));
+            copy(surface, place, 0, 0, picture_.width, picture_.height);
+            rects_.push_back({0, 0, surface->w, surface->h});
+        } else {
+            // Band by band of eight picture rows (a text row): the columns
+            // that changed in it.
+            for (int y0 = 0; y0 < picture_.height; y0 += 8) {
+                const int y1 = std::min(y0 + 8, picture_.height);
+                int x0 = picture_.width;
+                int x1 = -1;
+                for (int y = y0; y < y1; ++y) {
+                    const std::size_t row = static_cast<std::size_t>(y) * picture_.width;
+                    for (int x = 0; x < picture_.width; ++x) {
+                        if (picture_.pixels[row + x] == drawn_.pixels[row + x]) continue;
+                        x0 = std::min(x0, x);
+                        x1 = std::max(x1, x);
+                    }
+                }
+                if (x1 >= x0) copy(surface, place, x0, y0, x1 + 1, y1);
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (!rects_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+        std::swap(drawn_, picture_);
+        whole_ = false;
+        return true;
+    }
+
+    void forget() override { whole_ = true; }
+
+  private:
+    /// Scales the picture's pixels [x0, x1) x [y0, y1) into their place on
+    /// `surface` (nearest pixel; neighbouring pieces meet without a seam) and
+    /// notes the rectangle for the update.
+    void copy(SDL_Surface* surface, const host::Rect& place, int x0, int y0, int x1, int y1) {
+        const auto edge = [](int at, int size, int to) {
+            return static_cast<int>((static_cast<std::int64_t>(at) * to + size - 1) / size);
+        };
+        const int dx0 = place.x + edge(x0, picture_.width, place.w);
+        const int dx1 = place.x + edge(x1, picture_.width, place.w);
+        const int dy0 = place.y + edge(y0, picture_.height, place.h);
+        const int dy1 = place.y + edge(y1, picture_.height, place.h);
+        const bool direct =
+            surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+            surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+        for (int dy = std::max(dy0, 0); dy < std::min(dy1, surface->h); ++dy) {
+            const int sy = static_cast<int>(static_cast<std::int64_t>(dy - place.y) *
+                                            picture_.height / place.h);
+            const host::Rgb* from =
+                picture_.pixels.data() + static_cast<std::size_t>(sy) * picture_.width;
+            auto* line = static_cast<std::uint8_t*>(surface->pixels) +
+                         static_cast<std::ptrdiff_t>(dy) * surface->pitch;
+            for (int dx = std::max(dx0, 0); dx < std::min(dx1, surface->w); ++dx) {
+                const int sx = static_cast<int>(static_cast<std::int64_t>(dx - place.x) *
+                                                picture_.width / place.w);
+                const host::Rgb rgb = from[sx];
+                const Uint32 value =
+                    direct ? rgb
+                           : SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                        static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+                write_pixel(line, dx, surface->format->BytesPerPixel, value);
+            }
+        }
+        rects_.push_back({dx0, dy0, dx1 - dx0, dy1 - dy0});
+    }
+
+    static void write_pixel(std::uint8_t* line, int x, int bytes, Uint32 value) {
+        std::uint8_t* at = line + static_cast<std::ptrdiff_t>(x) * bytes;
+        switch (bytes) {
+            case 4:
+                std::memcpy(at, &value, 4);
+                break;
+            case 2: {
+                const auto half = static_cast<std::uint16_t>(value);
+                std::memcpy(at, &half, 2);
+                break;
+            }
+            default:
+                std::memcpy(at, &value, static_cast<std::size_t>(bytes));
+                break;
+        }
+    }
+
+    SDL_Window* window_;
+    host::Picture picture_;
+    host::Picture drawn_;  // what the window shows
+    bool whole_ = true;
+    int surface_w_ = 0;
+    int surface_h_ = 0;
+    std::vector<SDL_Rect> rects_;
+};
+
+/// True when `renderer` is SDL's own software renderer, or draws through a
+/// graphics library that itself rasterises on the processor (as under a
+/// virtual X server, or without a graphics driver).
+bool rasterises_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (std::string_view(info.name).substr(0, 6) != "opengl") return false;
+    // The renderer's context is current on this thread.
+    using GetString = const unsigned char* (*)(unsigned);
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (address == nullptr) return false;
+    GetString get_string = nullptr;
+    std::memcpy(&get_string, &address, sizeof get_string);
+    constexpr unsigned gl_renderer = 0x1F01;
+    const unsigned char* name = get_string(gl_renderer);
+    if (name == nullptr) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    for (const std::string_view software :
+         {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"})
+        if (text.find(software) != std::string_view::npos) return true;
+    return false;
+}
 
 /// SDL's video, the window, its renderer and the event that wakes the main
 /// thread, made in that order. `problem` says what failed, if anything; the
@@ -209,13 +366,37 @@ class Display {
             problem_ = SDL_GetError();
             return;
         }
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
-                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-        if (!renderer_)
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-        if (!renderer_) {
-            problem_ = SDL_GetError();
-            return;
+        // Where the graphics library could only draw on the processor, the
+        // picture goes straight into the window's pixels: without loading
+        // that library at all when the X server says so up front, else in a
+        // window made again without it.
+        bool software = std::string_view(SDL_GetCurrentVideoDriver()) == "x11" &&
+                        !window::x11_may_render_directly();
+        if (!software) {
+            renderer_.reset(SDL_CreateRenderer(
+                window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+            software = !renderer_ || rasterises_in_software(renderer_.get());
+            if (software) {
+                renderer_.reset();
+                window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
+                                               SDL_WINDOWPOS_CENTERED, width, height,
+                                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN));
+                if (!window_) {
+                    problem_ = SDL_GetError();
+                    return;
+                }
+            }
+        }
+        if (software) {
+            // The window's own pixels, not a texture of a renderer.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (SDL_GetWindowSurface(window_.get()) == nullptr) {
+                problem_ = SDL_GetError();
+                return;
+            }
+            screen_ = std::make_unique<SurfaceScreen>(window_.get());
+        } else {
+            screen_ = std::make_unique<RendererScreen>(window_.get(), renderer_.get());
         }
         wake_event_ = SDL_RegisterEvents(1);
         if (wake_event_ == static_cast<Uint32>(-1)) {
@@ -228,11 +409,12 @@ class Display {
     /// Why there is no window; empty when there is one.
     const std::string& problem() const { return problem_; }
     SDL_Window* window() const { return window_.get(); }
-    SDL_Renderer* renderer() const { return renderer_.get(); }
+    Screen& screen() const { return *screen_; }
     Uint32 wake_event() const { return wake_event_; }
 
     /// Closes the window (the video subsystem goes with the object).
     void close() {
+        screen_.reset();
         renderer_.reset();
         window_.reset();
     }
@@ -241,6 +423,7 @@ class Display {
     VideoSubsystem video_;
     WindowPtr window_;
     RendererPtr renderer_;
+    std::unique_ptr<Screen> screen_;
     Uint32 wake_event_ = static_cast<Uint32>(-1);
     std::string problem_;
 };
@@ -253,7 +436,7 @@ class WindowLoop {
         : display_(display),
           console_(console),
           output_(output),
-          screen_(display.window(), display.renderer()),
+          screen_(display.screen()),
           frame_(frame_interval(display.window())),
           shown_(console.snapshot()) {}
 
@@ -275,11 +458,12 @@ class WindowLoop {
     /// handles every event that is there.
     void handle_events() {
         const auto now = Steady::now();
-        const auto wait_ms = std::chrono::ceil<std::chrono::milliseconds>(wake_time(now) - now);
+        int timeout = -1;  // until an event
+        if (const auto wake_at = wake_time(now))
+            timeout = static_cast<int>(std::max<std::int64_t>(
+                std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now).count(), 0));
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event,
-                                 static_cast<int>(std::max<std::int64_t>(wait_ms.count(), 0))))
-            handle(event);
+        if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
         while (SDL_PollEvent(&event)) handle(event);
         // SDL queues the reports of one key together: a key still waiting
         // for its text has none.
@@ -300,6 +484,7 @@ class WindowLoop {
                     ask_to_stop();
                 } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    screen_.forget();
                     dirty_ = true;
                 }
                 break;
@@ -310,10 +495,8 @@ class WindowLoop {
                 press(keys_.text_input(event.text.text));
                 break;
             case SDL_RENDER_TARGETS_RESET:
-                dirty_ = true;
-                break;
             case SDL_RENDER_DEVICE_RESET:
-                screen_.forget_texture();
+                screen_.forget();
                 dirty_ = true;
                 break;
             default:
@@ -341,6 +524,7 @@ class WindowLoop {
         SDL_SetWindowFullscreen(display_.window(),
                                 full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+        screen_.forget();
         dirty_ = true;
     }
 
@@ -351,15 +535,19 @@ class WindowLoop {
     }
 
     /// When the loop must look again without an event: the next frame when
-    /// one is due, the next change of what blinks, at most half a second.
-    Steady::time_point wake_time(Steady::time_point now) const {
-        auto wake_at = now + std::chrono::milliseconds(500);
-        if (dirty_) wake_at = std::min(wake_at, next_frame_);
+    /// one is due, the next change of what blinks, the end of the grace of a
+    /// closed window; never, when nothing of that is ahead.
+    std::optional<Steady::time_point> wake_time(Steady::time_point now) const {
+        std::optional<Steady::time_point> wake_at;
+        const auto no_later = [&wake_at](Steady::time_point at) {
+            if (!wake_at || at < *wake_at) wake_at = at;
+        };
+        if (dirty_) no_later(next_frame_);
+        if (stop_asked_) no_later(*stop_asked_ + stop_grace + std::chrono::milliseconds(1));
         const host::BlinkPhase blinking = host::blinking_parts(shown_, glyph_table());
         if (blinking.text_on || blinking.cursor_on)
-            wake_at =
-                std::min(wake_at, started_ + std::chrono::microseconds(host::next_blink_change(
-                                                 since_start(now), blinking)));
+            no_later(started_ + std::chrono::microseconds(
+                                    host::next_blink_change(since_start(now), blinking)));
         return wake_at;
     }
 
@@ -407,7 +595,7 @@ class WindowLoop {
     const Display& display_;
     Console& console_;
     WindowOutput& output_;
-    Screen screen_;
+    Screen& screen_;
     window::KeyMapper keys_;
     const Steady::time_point started_ = Steady::now();
     const std::chrono::microseconds frame_;
@@ -440,8 +628,6 @@ std::optional<int> run_in_window(const host::Game& game) {
 
     host::RealClock clock;
     audio::AudioOutput sound(clock);
-    if (sound.silent() && !sound.problem().empty())
-        std::fprintf(stderr, "%s\n", sound.problem().c_str());
     WindowOutput output(display.wake_event(), sound);
     Console console(clock, output);
 
@@ -454,6 +640,7 @@ std::optional<int> run_in_window(const host::Game& game) {
     sound.stop();
     SDL_StopTextInput();
     display.close();
+    if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
     return host::report(end);
 }
 

@@ -273,6 +273,7 @@ int run_in_terminal(const host::Game& game) {
     std::optional<Listening> listening;
     if (!reader.fenced()) listening = Listening{clock.now() + late_answer_patience, &late};
     std::thread input([&] {
+        host::name_this_thread("kav-keys");
         read_keys(console, output, clock, STDIN_FILENO, input_stop, reader, typed, listening);
     });
     block.release();
