@@ -1,7 +1,8 @@
 // What the real programs cost at rest and how fast they answer.
 //
 // Runs the optimised terminal program in pseudo-terminals of its own (its
-// output read through a terminal emulator) and the window program on a
+// output read through a terminal emulator, which answers the program's
+// questions as a terminal does) and the window program on a
 // private X server, and prints, each as min / median / max of several runs:
 //
 //   reference   bare poll() loops in a child process, measured the same way:
@@ -259,6 +260,14 @@ class Terminal {
         screen_ = vterm_obtain_screen(vt_);
         vterm_screen_enable_altscreen(screen_, 1);
         vterm_screen_reset(screen_, 1);
+        // The emulator answers the program's questions, as a terminal does.
+        vterm_output_set_callback(
+            vt_,
+            [](const char* bytes, std::size_t length, void* self) {
+                [[maybe_unused]] const ssize_t n =
+                    ::write(static_cast<Terminal*>(self)->master_, bytes, length);
+            },
+            this);
         started_ = Steady::now();
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) exec_with(argv, env);
@@ -364,6 +373,7 @@ struct Settings {
     int runs = 3;
     double seconds = 5;
     int presses = 15;
+    int starts = 20;
 };
 
 const char* const f1 = "\x1bOP";
@@ -566,7 +576,7 @@ void terminal_figures(const Settings& settings, const Audio& audio) {
         Session session(settings, audio, figures);
         if (!session.play()) std::fprintf(stderr, "rest_bench: run %d failed\n", run + 1);
     }
-    for (int i = 0; i < settings.runs * 3; ++i) {
+    for (int i = 0; i < settings.starts; ++i) {
         const double ms =
             start_once({settings.term_binary}, term_env(audio), "Premi un tasto per iniziare.");
         if (ms >= 0) figures.start.add(ms);
@@ -590,6 +600,19 @@ void terminal_figures(const Settings& settings, const Audio& audio) {
                 figures.steps.values.size());
 }
 
+/// Start-up alone, for a closer look than the full runs give.
+void start_figures(const Settings& settings, const Audio& audio) {
+    Figures start;
+    for (int i = 0; i < settings.starts; ++i) {
+        const double ms =
+            start_once({settings.term_binary}, term_env(audio), "Premi un tasto per iniziare.");
+        if (ms >= 0) start.add(ms);
+    }
+    std::printf("\n== terminal program, %s\n", audio.name.c_str());
+    std::printf("  %-36s %s ms (%zu starts)\n", "start to the title's last line",
+                start.text().c_str(), start.values.size());
+}
+
 // --- the machine's floor -----------------------------------------------------
 
 void reference_figures(const Settings& settings, const char* when) {
@@ -609,7 +632,7 @@ void reference_figures(const Settings& settings, const char* when) {
         print_state(timeout < 0 ? "poll(-1)" : "poll every " + std::to_string(timeout) + " ms", f);
     }
     Figures echo;
-    for (int i = 0; i < settings.runs * 3; ++i) {
+    for (int i = 0; i < settings.starts; ++i) {
         const double ms = start_once({"/bin/echo", "Premi un tasto per iniziare."},
                                      environment_with({}), "Premi un tasto per iniziare.");
         if (ms >= 0) echo.add(ms);
@@ -717,16 +740,22 @@ int main(int argc, char** argv) {
     if (const char* runs = std::getenv("RUNS")) settings.runs = std::max(1, std::atoi(runs));
     if (const char* s = std::getenv("REST_SECONDS")) settings.seconds = std::max(1.0, std::atof(s));
     if (const char* p = std::getenv("PRESSES")) settings.presses = std::max(1, std::atoi(p));
+    if (const char* n = std::getenv("STARTS")) settings.starts = std::max(1, std::atoi(n));
     const std::string parts =
         std::getenv("PARTS") ? std::getenv("PARTS") : "reference,terminal,window";
 
     std::printf("%d runs, %.0f s for each idle figure; figures are min / median / max\n",
                 settings.runs, settings.seconds);
     if (parts.find("reference") != std::string::npos) reference_figures(settings, "first");
-    if (parts.find("terminal") != std::string::npos) {
-        terminal_figures(settings, {"sound as the machine has it", {"SDL_AUDIODRIVER"}});
-        terminal_figures(
-            settings, {"with a sound device (SDL_AUDIODRIVER=dummy)", {"SDL_AUDIODRIVER=dummy"}});
+    const Audio audio_settings[] = {
+        {"sound as the machine has it", {"SDL_AUDIODRIVER"}},
+        {"with a sound device (SDL_AUDIODRIVER=dummy)", {"SDL_AUDIODRIVER=dummy"}},
+    };
+    for (const Audio& audio : audio_settings) {
+        if (parts.find("terminal") != std::string::npos)
+            terminal_figures(settings, audio);
+        else if (parts.find("start") != std::string::npos)
+            start_figures(settings, audio);
     }
     if (parts.find("window") != std::string::npos) window_figures(settings);
     if (parts.find("reference") != std::string::npos) reference_figures(settings, "last");

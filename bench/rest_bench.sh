@@ -11,9 +11,10 @@
 # Builds the optimised programs and the bench in build-dir (default
 # build/bench), installing what is missing first (libvterm, Xvfb, xdotool).
 # RUNS (default 3) runs of each; every idle figure is taken over REST_SECONDS
-# (default 5) seconds; PRESSES (default 15) keys per run and kind; PARTS
-# (default "reference,terminal,window") picks what to measure. A full run
-# takes about ten minutes.
+# (default 5) seconds; PRESSES (default 15) keys per run and kind; STARTS
+# (default 20) starts of each audio setting; PARTS (default
+# "reference,terminal,window"; "start" for the starts alone) picks what to
+# measure. A full run takes about twelve minutes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}

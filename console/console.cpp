@@ -13,11 +13,15 @@ constexpr Micros hundredth = micros_per_second / 100;
 // game's 5400-pass pause shows its message for about 5 s.
 constexpr Micros pause_pass_length = 1000;
 // Paced passes (empty key reads, pause passes) are counted at their length,
-// but the processor is handed back only once the count runs this far ahead
-// of the clock, and then until the clock has caught up: ten wake-ups a
-// second at a key wait instead of two hundred. Each wake-up costs some tens
-// of microseconds of system time; a key press ends the rest at once.
-constexpr Micros rest_lead = 100'000;
+// but the processor is handed back only once the count runs far enough ahead
+// of the clock, and then until the clock has caught up; each wake-up costs
+// some tens of microseconds of system time. A game that reads the keys waits
+// for a key (which ends the rest at once) or counts whole seconds of reads
+// (the standings' 50 s), so its rests are half a second (`key_read_rest`):
+// two wake-ups a second instead of two hundred. The game's counted pauses
+// are whole tenths of a second (0.3 s, 1.9 s, 5.4 s), so theirs are a tenth:
+// each pause ends with a rest, and what follows it happens after the pause.
+constexpr Micros pause_rest = 100'000;
 }  // namespace
 
 Console::Console(Clock& clock, HostOutput& host) : clock_(clock), host_(host) {
@@ -59,7 +63,7 @@ void Console::trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
     keyboard_.trap(shift_flags, scan_code);
 }
 
-void Console::pace(Micros length) {
+void Console::pace(Micros length, Micros rest) {
     // What a pass shows belongs to the time the count has reached.
     if (picture_changed()) {
         catch_up();
@@ -74,7 +78,7 @@ void Console::pace(Micros length) {
         return;
     }
     paced_until_ = std::max(paced_until_, clock_.now()) + length;
-    if (paced_until_ - clock_.now() >= rest_lead) rest_until(paced_until_);
+    if (paced_until_ - clock_.now() >= rest) rest_until(paced_until_);
 }
 
 void Console::key_taken() {
@@ -173,13 +177,13 @@ void Console::request_stop() {
 Bytes Console::read_key() {
     service_break();
     if (Bytes key = take_key(); !key.empty()) return key;
-    pace(empty_read_length);
+    pace(empty_read_length, key_read_rest);
     return take_key();
 }
 
 void Console::pause_pass() {
     service_break();
-    pace(pause_pass_length);
+    pace(pause_pass_length, pause_rest);
 }
 
 void Console::set_soft_key(int key_number, const Bytes& text) {

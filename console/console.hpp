@@ -65,8 +65,8 @@ class Console {
     // --- keyboard, clock and random numbers -----------------------------
     /// 0, 1 or 2 characters; never waits for a key. An empty read counts
     /// five milliseconds, so a run of empty reads takes five milliseconds
-    /// each; the processor is handed back a tenth of a second at a time, and
-    /// a key press ends that rest at once.
+    /// each; the processor is handed back half a second at a time, and a key
+    /// press ends that rest at once.
     Bytes read_key();
     void set_soft_key(int key_number, const Bytes& text);
     void trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
@@ -125,6 +125,8 @@ class Console {
     /// same pace), so that the standings' wait of 10000 reads ends by itself
     /// after 50 s.
     static constexpr Micros empty_read_length = 5000;
+    /// How far the count of key reads runs ahead before the console rests.
+    static constexpr Micros key_read_rest = 500'000;
 
     [[noreturn]] void illegal_function_call();
     /// Throws `ProgramEnd` when the host asked the program to end.
@@ -138,8 +140,8 @@ class Console {
     void rest_until(Micros deadline);
     /// One paced pass of `length`: publishes a changed picture, counts the
     /// pass one `length` after the previous one (or after now, when that lies
-    /// in the past) and rests once the count runs `rest_lead` ahead.
-    void pace(Micros length);
+    /// in the past) and rests once the count runs `rest` ahead.
+    void pace(Micros length, Micros rest);
     /// Rests until the clock reaches what the paced passes counted, before
     /// the game shows, sounds or reads the time.
     void catch_up();

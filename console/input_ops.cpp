@@ -83,7 +83,7 @@ class Console::LineEditor {
         for (;;) {
             Bytes key = c_.take_key();
             if (!key.empty()) return key;
-            c_.pace(empty_read_length);
+            c_.pace(empty_read_length, key_read_rest);
         }
     }
 

@@ -583,9 +583,16 @@ TEST(Soak, AnyKeysOverManyGamesNeverEndTheProgramWrongly) {
 }
 
 TEST(Soak, CtrlCInAnAnswerEndsTheProgramNormally) {
-    const Tally t = soak({4242u, 15 * hour, 10, true});
-    std::printf("%s\n", describe(t).c_str());
-    EXPECT_GE(t.ended_by_ctrl_c, 1) << describe(t);
+    // Two players, so that a Ctrl+C lands in an answer however the game's
+    // timing moves.
+    int ended_by_ctrl_c = 0;
+    for (const SoakCase& c :
+         {SoakCase{4242u, 15 * hour, 10, true}, SoakCase{5u, 10 * hour, 10, true}}) {
+        const Tally t = soak(c);
+        std::printf("seed %u: %s\n", c.seed, describe(t).c_str());
+        ended_by_ctrl_c += t.ended_by_ctrl_c;
+    }
+    EXPECT_GE(ended_by_ctrl_c, 1);
 }
 
 }  // namespace

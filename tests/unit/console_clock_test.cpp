@@ -111,21 +111,25 @@ struct PacedMachine {
 };
 
 TEST(ConsolePacing, CountedWaitsKeepTheirLengthAndHandTheProcessorBackRarely) {
-    // Each pass counts its length; the processor is handed back a tenth of a
-    // second at a time, and what follows the wait (here a timer read) comes
-    // when the count says, also when it is not a whole number of rests.
+    // Each pass counts its length; the processor is handed back half a
+    // second (key reads) or a tenth of a second (pause passes) at a time. The
+    // game's counted waits end on a rest, so what follows them happens after
+    // them; any other count is made good before what follows it (here a timer
+    // read).
     struct Case {
         const char* what;
         int passes;
         bool key_reads;
         Micros length;
+        Micros rest;
     };
     const Case cases[] = {
-        {"the standings' 10000 empty reads", 10000, true, 50 * micros_per_second},
-        {"the long name's 5400 pause passes", 5400, false, 5'400'000},
-        {"the game over's 1900 pause passes", 1900, false, 1'900'000},
-        {"150 pause passes", 150, false, 150'000},
-        {"7 empty reads", 7, true, 35'000},
+        {"the standings' 10000 empty reads", 10000, true, 50 * micros_per_second, 500'000},
+        {"the long name's 5400 pause passes", 5400, false, 5'400'000, 100'000},
+        {"the game over's 1900 pause passes", 1900, false, 1'900'000, 100'000},
+        {"the standings' 300 pause passes", 300, false, 300'000, 100'000},
+        {"150 pause passes", 150, false, 150'000, 100'000},
+        {"7 empty reads", 7, true, 35'000, 500'000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,7 +140,10 @@ TEST(ConsolePacing, CountedWaitsKeepTheirLengthAndHandTheProcessorBackRarely) {
             else
                 m.console.pause_pass();
         }
-        EXPECT_LE(m.hand_backs, c.length / 100'000 + 1);
+        EXPECT_LE(m.hand_backs, c.length / c.rest + 1);
+        if (c.length % c.rest == 0) {
+            EXPECT_EQ(m.clock.now(), m.start + c.length);
+        }
         m.console.timer_seconds();
         EXPECT_EQ(m.clock.now(), m.start + c.length);
     }
@@ -159,7 +166,7 @@ TEST(ConsolePacing, PictureAndToneAfterACountedPauseComeWhenItEnds) {
 }
 
 TEST(ConsolePacing, AKeyEndsTheRestAtOnceAndItsAnswerShowsWithoutAnotherRest) {
-    // The key comes 30 ms into a rest of 100 ms; the read after it returns
+    // The key comes 30 ms into a rest of half a second; the read after it returns
     // the key then. As in the menu, the game reads once more before it
     // draws its answer, which the read after that publishes, all without a
     // further rest and at the time of the key.
