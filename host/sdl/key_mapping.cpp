@@ -3,6 +3,7 @@
 #include <array>
 
 #include "host/common/cp437.hpp"
+#include "host/common/key_rules.hpp"
 
 namespace kav::window {
 
@@ -149,33 +150,10 @@ std::vector<KeyEvent> KeyMapper::key_down(const SDL_Keysym& keysym) {
         pending_ = Pending{scan, flags, true, std::nullopt, 0};
         return presses;
     };
-    // Right Alt is AltGr on many layouts: it does not give the cursor keys
-    // their Alt codes.
-    const auto cursor_press = [&] {
-        const bool altgr = right_alt && !left_alt;
-        auto press = pc::press(*key, altgr ? static_cast<std::uint8_t>(held & ~shift::alt) : held);
-        if (press) press->shift_flags = flags;
-        return own(press);
-    };
-
     if (is_full_screen_key(keysym)) return own(std::nullopt);
     if (key) {
-        switch (pc::kind(*key)) {
-            case pc::Kind::function:
-            case pc::Kind::control:
-            case pc::Kind::lock:  // Ctrl+Pause and Ctrl+Scroll Lock: the break key
-                return own(pc::press(*key, held));
-            case pc::Kind::cursor:
-                return cursor_press();
-            case pc::Kind::keypad:
-                // The keypad's digits are cursor keys without Num Lock, and
-                // also with Ctrl or Alt held, as on the PC.
-                if ((held & shift::num_lock) == 0 || ctrl || left_alt) return cursor_press();
-                break;
-            case pc::Kind::typing:
-            case pc::Kind::operation:
-                break;
-        }
+        if (const auto press = host::own_press(*key, held, ctrl, left_alt, right_alt))
+            return own(*press);
     }
 
     // From here on the keys that type characters.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/common/cp437.hpp"
+#include "host/common/key_rules.hpp"
 
 namespace kav::web {
 
@@ -181,30 +182,8 @@ KeyResult key_down(std::string_view code, char32_t typed, unsigned modifiers) {
         }
         return result;
     };
-    // Right Alt is AltGr on many layouts: it does not give the cursor keys
-    // their Alt codes.
-    const auto cursor_press = [&] {
-        const bool altgr = right_alt && !left_alt;
-        auto press = pc::press(*key, altgr ? static_cast<std::uint8_t>(held & ~shift::alt) : held);
-        if (press) press->shift_flags = static_cast<std::uint8_t>(press->shift_flags | held);
-        return give(press);
-    };
-    switch (pc::kind(*key)) {
-        case pc::Kind::function:
-        case pc::Kind::control:
-        case pc::Kind::lock:  // Ctrl+Pause and Ctrl+Scroll Lock: the break key
-            return give(pc::press(*key, held));
-        case pc::Kind::cursor:
-            return cursor_press();
-        case pc::Kind::keypad:
-            // The keypad's digits are cursor keys without Num Lock, and also
-            // with Ctrl or Alt held, as on the PC.
-            if ((held & shift::num_lock) == 0 || ctrl || left_alt) return cursor_press();
-            break;
-        case pc::Kind::typing:
-        case pc::Kind::operation:
-            break;
-    }
+    if (const auto press = host::own_press(*key, held, ctrl, left_alt, right_alt))
+        return give(*press);
 
     // From here on the keys that type characters. Without the character
     // the layout gives the key, its place on the US layout stands in.
