@@ -21,6 +21,7 @@
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/icon.hpp"
 #include "host/common/picture.hpp"
 #include "host/common/real_clock.hpp"
 #include "host/sdl/display_probe.hpp"
@@ -347,6 +348,18 @@ bool rasterises_in_software(SDL_Renderer* renderer) {
     return false;
 }
 
+/// Gives the window the program's icon, for its title bar and the task
+/// switcher; SDL keeps a copy. Without the memory for it the window has none.
+void set_window_icon(SDL_Window* window) {
+    constexpr int icon_size = 64;
+    host::IconImage icon = host::draw_icon(icon_size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.rgba.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 /// SDL's video, the window, its renderer and the event that wakes the main
 /// thread, made in that order. `problem` says what failed, if anything; the
 /// parts are given back in the opposite order.
@@ -404,6 +417,7 @@ class Display {
             return;
         }
         SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+        set_window_icon(window_.get());
     }
 
     /// Why there is no window; empty when there is one.
