@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the game's real window: a two-player game
 # played on a private X server, the window photographed at the title, the
-# menu, the betting round, the race and the final standings.
+# menu, the betting round, the race and the final standings, and the first
+# race recorded from the start figures to the finish as an animated GIF.
 #
 #     tools/screenshots.sh [output directory [game binary]]
 #
-# Writes title.png, menu.png, betting.png, race.png and standings.png, by
-# default into docs/ from the release build (built first).
+# Writes title.png, menu.png, betting.png, race.png, race.gif and
+# standings.png, by default into docs/ from the release build (built first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup.sh
-kav_install_packages "${kav_build_packages[@]}" xvfb xauth xdotool imagemagick
+kav_install_packages "${kav_build_packages[@]}" xvfb xauth xdotool imagemagick x11-apps gifsicle
 
 out=${1:-docs}
 binary=${2:-}
@@ -51,11 +52,10 @@ fail() {
     exit 1
 }
 
-# The colour (RRGGBB) at pixel x, y of the window.
-pixel() {
-    import -window "$window" -crop "1x1+$1+$2" +repage -depth 8 txt:- |
-        tail -n1 | grep -o '#[0-9A-F]\{6\}' | tr -d '#'
-}
+# The colour (RRGGBB) of the one pixel in ImageMagick's text on the input.
+txt_colour() { tail -n1 | grep -o '#[0-9A-F]\{6\}' | tr -d '#'; }
+# The colour at pixel x, y of the window.
+pixel() { import -window "$window" -crop "1x1+$1+$2" +repage -depth 8 txt:- | txt_colour; }
 # Window pixel of the top-left pixel of text cell row, column (80 columns),
 # or of graphics pixel x, y.
 cell_x() { echo $((40 + ($2 - 1) * 8)); }
@@ -88,6 +88,8 @@ shot_when_row_shows() {
     mv "$work/candidate.png" "$out/$name.png"
     echo "$out/$name.png"
 }
+# The colour at pixel x, y of a picture file.
+file_pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | txt_colour; }
 shot() { import -window "$window" "$out/$1.png"; echo "$out/$1.png"; }
 keys() { xdotool key --delay 60 "$@"; }
 line() { xdotool type --delay 60 "$1"; keys Return; }
@@ -117,12 +119,88 @@ wait_cell 14 6 $magenta
 sleep 0.3
 shot betting
 
+# Records the race: from the key that starts it until the winner's screen
+# the window is read every few hundredths of a second and each picture that
+# differs from the one before is kept (frame-N.xwd) with the time it was
+# first seen (microseconds, in frames.txt); the race's pictures are those
+# whose bottom right corner below the course (graphics pixel 316, 195) shows
+# the light green ground.
+record_race() {
+    local previous="" sum now count=0 until=$((SECONDS + 120))
+    : >"$work/frames.txt"
+    while :; do
+        now=${EPOCHREALTIME//[^0-9]/}
+        if ! xwd -id "$window" -silent >"$work/poll.xwd" 2>"$work/xwd.txt"; then
+            kill -0 "$game" 2>/dev/null || fail "the game ended early"
+            fail "the window could not be read: $(cat "$work/xwd.txt")"
+        fi
+        sum=$(md5sum <"$work/poll.xwd")
+        if [ "$sum" != "$previous" ]; then
+            previous=$sum
+            if [ "$(file_pixel "$work/poll.xwd" 672 500)" = $light_green ]; then
+                count=$((count + 1))
+                mv "$work/poll.xwd" "$work/frame-$count.xwd"
+                echo "frame-$count.xwd $now" >>"$work/frames.txt"
+            elif [ $count -gt 0 ]; then
+                echo "end $now" >>"$work/frames.txt"
+                return
+            fi
+        fi
+        kill -0 "$game" 2>/dev/null || fail "the game ended early"
+        [ $SECONDS -lt $until ] || fail "the race never ended"
+        sleep 0.02
+    done
+}
+# Makes race.gif of the recording: each picture shown as long as it was on
+# the screen (the start messages 3 s and 1 s, each step 0.4 s), the finish
+# held 3 s before it loops. A picture seen for less than 0.2 s was caught
+# while the next one was being drawn: it is left out and its time given to
+# the next. race.png is the picture on the screen 10 s after the key (the
+# start takes about 4.4 s; by then the horses have spread out), or the last.
+# The GIF keeps the 640 x 480 picture whole: the screen's few colours need
+# no more than GIF has, and only what changes from step to step is stored.
+make_race_pictures() {
+    local key_time=$1 file delay frames=0 arguments=()
+    awk -v still_time=$((key_time + 10000000)) '
+        BEGIN { n = 0 }
+        $1 == "end" { end = $2; next }
+        { file[n] = $1; start[n] = $2; n++ }
+        END {
+            shown = 0
+            for (i = 0; i < n; i++) {
+                next_start = i + 1 < n ? start[i + 1] : end
+                if (next_start - start[i] < 200000) {
+                    if (!held) { held = 1; from = start[i] }
+                    continue
+                }
+                begin = held ? from : start[i]
+                held = 0
+                if (shown) print kept, int((begin - kept_start + 5000) / 10000)
+                kept = file[i]; kept_start = begin; shown = 1
+                if (begin <= still_time) still = file[i]
+            }
+            if (shown) print kept, 300
+            print "still", still
+        }' "$work/frames.txt" >"$work/delays.txt"
+    while read -r file delay; do
+        [ "$file" = still ] && continue
+        arguments+=(-delay "$delay" "$work/$file")
+        frames=$((frames + 1))
+    done <"$work/delays.txt"
+    # The start figures, the two messages and twenty steps at the least.
+    [ $frames -ge 15 ] || fail "the race recording has only $frames pictures"
+    convert "${arguments[@]}" -crop 640x480+40+30 +repage -loop 0 "$work/race.gif"
+    gifsicle -O3 --no-comments "$work/race.gif" -o "$out/race.gif"
+    echo "$out/race.gif"
+    file=$(awk '$1 == "still" { print $2 }' "$work/delays.txt")
+    convert "$work/$file" "$out/race.png"
+    echo "$out/race.png"
+}
+
+key_time=${EPOCHREALTIME//[^0-9]/}
 keys space
-wait_cell 2 2 $light_green
-# The start sequence lasts about 4.4 s; a few seconds later the horses
-# have spread out over the course.
-sleep 10
-shot race
+record_race
+make_race_pictures "$key_time"
 
 # After the race and its result the next round begins; a 0 ends the game.
 wait_cell 4 2 $blue 180
