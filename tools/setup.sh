@@ -32,6 +32,11 @@ kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurse
 # terminals the race is shown in as pixels (xterm for sixel, kitty on the
 # software OpenGL renderer).
 kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium xterm kitty libgl1-mesa-dri)
+# What the Debian package is built with (dpkg-shlibdeps reads its
+# dependencies off the programs' shared libraries, through file) and what
+# the tests check the installed files and the package with.
+kav_package_packages=(dpkg-dev file)
+kav_package_test_packages=(desktop-file-utils appstream man-db lintian)
 # The second compiler the tests are built with (the clang preset), with its
 # sanitizer runtime, and the formatter the sources are checked with.
 kav_clang_packages=(clang-14 libclang-rt-14-dev)
@@ -71,4 +76,24 @@ kav_npm_tools() {
         echo "Installing the npm tools of the tests" >&2
         npm ci --no-audit --no-fund --loglevel=error >&2 || return 1
     fi
+}
+
+# Builds the Debian package into build/package (kavalorium_VERSION_ARCH.deb)
+# as Debian builds a game: the optimised programs with Debian's hardening
+# flags (dpkg-buildflags), in /usr/games, stripped. Quick when nothing changed.
+kav_build_package() {
+    local options=()
+    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
+        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+    fi
+    local cppflags cxxflags ldflags
+    cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) || return 1
+    cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) || return 1
+    ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS) || return 1
+    cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKAV_TESTS=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+        -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+        "${options[@]}" >/dev/null || return 1
+    cmake --build build/package -j "$(nproc)" || return 1
+    (cd build/package && cpack -G DEB >/dev/null) || return 1
 }

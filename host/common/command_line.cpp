@@ -1,0 +1,97 @@
+#include "host/common/command_line.hpp"
+
+#include <cstdio>
+
+#include "host/common/cp437.hpp"
+
+namespace kav::host {
+
+namespace {
+
+std::string usage(const ProgramInfo& program) {
+    std::string text = "Usage: ";
+    text += program.name;
+    text += " [OPTION]\n";
+    text +=
+        "A betting game on a race of five horses for one to four players who share one\n"
+        "keyboard.\n";
+    text += program.where;
+    text += "\n\n";
+    text +=
+        "  -h, --help       show this help and exit\n"
+        "  -V, --version    show the version and exit\n"
+        "\n"
+        "Without an option the game starts. Its keys and settings: man 6 kavalorium\n";
+    return text;
+}
+
+std::string version(const ProgramInfo& program) {
+    std::string text(program.name);
+    text += ' ';
+    text += program.version;
+    text +=
+        "\nCopyright (c) 2026 The Kavalorium developers\n"
+        "Free software under the MIT licence; there is NO WARRANTY.\n";
+    return text;
+}
+
+/// The argument in quotes, as UTF-8 shows it, but with every byte that could
+/// drive a terminal (a C0 or C1 control, Delete, a byte that is no UTF-8)
+/// and the quote and backslash themselves written as \xNN.
+std::string quoted(std::string_view argument) {
+    std::string text = "'";
+    while (!argument.empty()) {
+        const Utf8Char decoded = decode_utf8(argument);
+        const std::size_t length = decoded.length == 0 ? argument.size() : decoded.length;
+        const char32_t c = decoded.character.value_or(0);
+        const bool shown = decoded.length != 0 && decoded.character && c >= 0x20 && c != 0x7F &&
+                           !(c >= 0x80 && c < 0xA0) && c != U'\'' && c != U'\\';
+        if (shown) {
+            text += argument.substr(0, length);
+        } else {
+            for (const char byte : argument.substr(0, length)) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
+                text += escaped;
+            }
+        }
+        argument.remove_prefix(length);
+    }
+    return text + "'";
+}
+
+}  // namespace
+
+CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> arguments) {
+    CommandLine line;
+    std::string_view first_option;
+    for (const char* raw : arguments) {
+        const std::string_view argument = raw != nullptr ? raw : "";
+        if (argument == "-h" || argument == "--help" || argument == "-V" ||
+            argument == "--version") {
+            if (first_option.empty()) first_option = argument;
+            continue;
+        }
+        line.play = false;
+        line.status = 2;
+        line.err = std::string(program.name) + ": unknown argument " + quoted(argument) + "\n" +
+                   usage(program);
+        return line;
+    }
+    if (first_option.empty()) return line;
+    line.play = false;
+    line.out = first_option == "-h" || first_option == "--help" ? usage(program) : version(program);
+    return line;
+}
+
+std::optional<int> answer_command_line(const ProgramInfo& program, int argc,
+                                       const char* const* argv) {
+    const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+    const CommandLine line = read_command_line(program, arguments.subspan(argc > 0 ? 1 : 0));
+    if (line.play) return std::nullopt;
+    std::fputs(line.out.c_str(), stdout);
+    std::fputs(line.err.c_str(), stderr);
+    return line.status;
+}
+
+}  // namespace kav::host

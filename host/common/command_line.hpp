@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kav::host {
+
+/// What a program says of itself on its command line.
+struct ProgramInfo {
+    std::string_view name;     ///< as it is started, e.g. "kavalorium-term"
+    std::string_view where;    ///< one line: where it plays
+    std::string_view version;  ///< e.g. "1.0"
+};
+
+/// What the command line asks for. The game takes no arguments; its programs
+/// answer the usual two options and refuse anything else before they touch
+/// the terminal or open a window.
+struct CommandLine {
+    bool play = true;  ///< no arguments: the game starts
+    int status = 0;    ///< otherwise the exit status: 0 for help or version, 2 for a wrong argument
+    std::string out;   ///< what goes to the standard output
+    std::string err;   ///< what goes to the error output
+};
+
+/// Reads the arguments after the program's name: `-h`/`--help` gives the
+/// usage, `-V`/`--version` the version (the first of them decides), and any
+/// other argument a line naming it, the usage on the error output and
+/// status 2. The argument is shown with its control characters escaped, so
+/// that it cannot drive the terminal it is printed on.
+CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> arguments);
+
+/// What `main` does first: reads its arguments and, unless the game is to
+/// start, writes the answer and returns the exit status.
+std::optional<int> answer_command_line(const ProgramInfo& program, int argc,
+                                       const char* const* argv);
+
+}  // namespace kav::host
