@@ -12,12 +12,14 @@
 // Start children from the test's main thread: the parent-death signal follows
 // the thread that forked.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -192,5 +194,61 @@ class ChildProcess {
     pid_t pid_ = -1;
     std::optional<Ended> ended_;
 };
+
+/// What a program printed and how it ended: `ended` is empty when it was
+/// still running at the time limit (and was killed).
+struct Finished {
+    std::optional<Ended> ended;
+    std::string out;
+    std::string err;
+};
+
+/// Runs `args` to its end, for at most `limit`, with standard input from
+/// /dev/null, and collects what it writes on its two outputs.
+inline Finished run_to_end(const std::vector<std::string>& args,
+                           const std::vector<std::string>& environment,
+                           std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    Finished finished;
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return finished;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return finished;
+    }
+    ChildProcess child(args, environment, {{0, -1}, {1, out[1]}, {2, err[1]}});
+    close(out[1]);
+    close(err[1]);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&finished.out, &finished.err};
+    int open_pipes = child.started() ? 2 : 0;
+    while (open_pipes > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    if (open_pipes == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        finished.ended = child.wait_exit(std::max(left, std::chrono::milliseconds(0)));
+    }
+    return finished;
+}
 
 }  // namespace kav::e2e
