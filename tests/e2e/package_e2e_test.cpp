@@ -77,8 +77,12 @@ std::set<std::string> packages_of_linked_libraries(const fs::path& program) {
     for (const std::string& line : lines_of(run("ldd", {program.string()}).out)) {
         std::smatch match;
         if (!std::regex_search(line, match, resolved) || !needed.count(match[1])) continue;
+        // dpkg knows a library by the path its package ships it under:
+        // the real file, in /usr/lib or (merged into it) in /lib.
         const std::string file = fs::canonical(match[2].str()).string();
-        const Finished owner = run("dpkg-query", {"-S", file});
+        Finished owner = run("dpkg-query", {"-S", file});
+        if (owner.ended != Ended::exit(0) && file.rfind("/usr/", 0) == 0)
+            owner = run("dpkg-query", {"-S", file.substr(4)});
         EXPECT_EQ(owner.ended, Ended::exit(0)) << file << " belongs to no package";
         const std::string name = owner.out.substr(0, owner.out.find_first_of(":,"));
         packages.insert(name);
@@ -217,9 +221,11 @@ TEST_F(Package, InstallsRunsAndGoesAwayWithoutATrace) {
     ASSERT_EQ(removed.ended, Ended::exit(0)) << removed.out << removed.err;
     EXPECT_NE(run("dpkg-query", {"-W", "kavalorium"}).ended, Ended::exit(0));
     // Every file it brought is gone (folders others share may stay).
-    for (const std::string& path : installed)
-        if (!fs::is_directory(path))
+    for (const std::string& path : installed) {
+        if (!fs::is_directory(path)) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path << " left behind";
+        }
+    }
     EXPECT_FALSE(fs::exists("/usr/share/doc/kavalorium"));
 }
 
