@@ -81,6 +81,9 @@ kav_npm_tools() {
 # Builds the Debian package into build/package (kavalorium_VERSION_ARCH.deb)
 # as Debian builds a game: the optimised programs with Debian's hardening
 # flags (dpkg-buildflags), in /usr/games, stripped. Quick when nothing changed.
+# Two test suites may build it at once (gcc's and clang's): they take turns,
+# and the finished package is moved into place whole, so whoever reads it
+# never sees half a file.
 kav_build_package() {
     local options=()
     if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
@@ -90,10 +93,16 @@ kav_build_package() {
     cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) || return 1
     cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) || return 1
     ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS) || return 1
-    cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKAV_TESTS=OFF \
-        -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-        -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-        "${options[@]}" >/dev/null || return 1
-    cmake --build build/package -j "$(nproc)" || return 1
-    (cd build/package && cpack -G DEB >/dev/null) || return 1
+    mkdir -p build/package || return 1
+    (
+        flock 9 || exit 1
+        cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKAV_TESTS=OFF \
+            -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+            -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+            "${options[@]}" >/dev/null || exit 1
+        cmake --build build/package -j "$(nproc)" || exit 1
+        cd build/package || exit 1
+        cpack -G DEB -B cpack >/dev/null || exit 1
+        mv -f cpack/kavalorium_*.deb . || exit 1
+    ) 9>build/package.lock
 }
