@@ -203,13 +203,22 @@ TEST_F(Staging, InstallPutsEveryFileWhereTheDesktopFindsIt) {
     for (const char* line : {"Exec=kavalorium-term\n", "Terminal=true\n"})
         EXPECT_NE(terminal_text.find(line), std::string::npos) << line;
 
+    // Every file that names the version names this one.
+    std::ifstream metainfo_file(metainfo);
+    const std::string metainfo_text(std::istreambuf_iterator<char>(metainfo_file), {});
+    EXPECT_NE(metainfo_text.find("<release version=\"" KAV_VERSION "\""), std::string::npos);
+    const Finished changelog = run("gzip", {"-dc", (doc / "changelog.gz").string()});
+    EXPECT_EQ(changelog.out.substr(0, changelog.out.find('\n')),
+              "kavalorium (" KAV_VERSION ") unstable; urgency=medium");
+
     // The manual formats without a warning and says what it must.
     const Finished page = run("man", {"--warnings", "-l", manual.string()},
                               {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8"});
     EXPECT_EQ(page.ended, Ended::exit(0));
     EXPECT_EQ(page.err, "");
-    for (const char* part : {"NAME", "SYNOPSIS", "KEYS", "Ctrl+Break", "Ctrl+F12", "Ctrl+Pause",
-                             "ENVIRONMENT", "KAVALORIUM_GRAPHICS", "EXIT STATUS", "--version"})
+    for (const char* part :
+         {"NAME", "SYNOPSIS", "KEYS", "Ctrl+Break", "Ctrl+F12", "Ctrl+Pause", "ENVIRONMENT",
+          "KAVALORIUM_GRAPHICS", "EXIT STATUS", "--version", "Kavalorium " KAV_VERSION})
         EXPECT_NE(page.out.find(part), std::string::npos) << part;
 
     // The icons: the theme's usual sizes, each as large as its folder says.
