@@ -42,15 +42,18 @@ kav_package_test_packages=(desktop-file-utils appstream man-db lintian)
 kav_clang_packages=(clang-14 libclang-rt-14-dev)
 kav_format_packages=(clang-format-14)
 
-# Configures and builds one preset. With KAV_WARNINGS_AS_ERRORS set (CI sets
-# it) every warning fails the build; users' builds only warn.
+# The option every configuration takes: with KAV_WARNINGS_AS_ERRORS set (CI
+# sets it) every warning fails the build; users' builds only warn.
+kav_warning_option() {
+    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
+        echo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    fi
+}
+
+# Configures and builds one preset.
 kav_build() {
     local preset=$1
-    local options=()
-    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
-        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-    fi
-    cmake --preset "$preset" "${options[@]}" >/dev/null || return 1
+    cmake --preset "$preset" $(kav_warning_option) >/dev/null || return 1
     cmake --build --preset "$preset" -j "$(nproc)" || return 1
 }
 
@@ -61,11 +64,8 @@ kav_web_packages=(emscripten cmake make python3)
 # Builds the web page into build/web/site (index.html, kavalorium.js,
 # kavalorium.wasm); quick when nothing changed.
 kav_build_web() {
-    local options=()
-    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
-        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-    fi
-    emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null || return 1
+    emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release $(kav_warning_option) >/dev/null ||
+        return 1
     cmake --build build/web -j "$(nproc)" || return 1
 }
 
@@ -85,21 +85,16 @@ kav_npm_tools() {
 # and the finished package is moved into place whole, so whoever reads it
 # never sees half a file.
 kav_build_package() {
-    local options=()
-    if [ -n "${KAV_WARNINGS_AS_ERRORS:-}" ]; then
-        options+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
-    fi
-    local cppflags cxxflags ldflags
-    cppflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) || return 1
-    cxxflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) || return 1
-    ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS) || return 1
     mkdir -p build/package || return 1
     (
         flock 9 || exit 1
+        local flags
+        flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh) || exit 1
+        eval "$flags"
         cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKAV_TESTS=OFF \
             -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-            -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-            "${options[@]}" >/dev/null || exit 1
+            -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
+            $(kav_warning_option) >/dev/null || exit 1
         cmake --build build/package -j "$(nproc)" || exit 1
         cd build/package || exit 1
         cpack -G DEB -B cpack >/dev/null || exit 1

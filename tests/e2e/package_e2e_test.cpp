@@ -148,7 +148,8 @@ TEST_F(Package, DependsOnWhatTheProgramsLink) {
     EXPECT_EQ(field("Version"), KAV_VERSION);
     EXPECT_EQ(field("Section"), "games");
     EXPECT_EQ(field("Priority"), "optional");
-    EXPECT_EQ(field("Architecture"), run("dpkg", {"--print-architecture"}).out.substr(0, 5));
+    const std::string architecture = run("dpkg", {"--print-architecture"}).out;
+    EXPECT_EQ(field("Architecture"), architecture.substr(0, architecture.find('\n')));
     EXPECT_NE(field("Description"), "");
 
     const std::set<std::string> depends = package_names(field("Depends"));

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/keys.hpp"
+
+namespace kav {
+
+/// Key presses compared and shown field by field, for the tests' assertions.
+inline bool operator==(const KeyEvent& a, const KeyEvent& b) {
+    return a.character == b.character && a.scan_code == b.scan_code &&
+           a.shift_flags == b.shift_flags && a.extended == b.extended;
+}
+inline std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
+    return out << "{char " << int(key.character) << ", scan " << int(key.scan_code) << ", flags 0x"
+               << std::hex << int(key.shift_flags) << std::dec << (key.extended ? ", ext}" : "}");
+}
+
+}  // namespace kav
 
 namespace kav::test {
 
@@ -17,12 +32,7 @@ inline std::string describe(const std::vector<KeyEvent>& keys) {
 }
 
 inline bool same(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].character != b[i].character || a[i].scan_code != b[i].scan_code ||
-            a[i].shift_flags != b[i].shift_flags || a[i].extended != b[i].extended)
-            return false;
-    return true;
+    return a == b;
 }
 
 }  // namespace kav::test

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "support/snapshots.hpp"
+
 namespace kav::host {
 
 void PrintTo(const Rect& rect, std::ostream* out) {
@@ -31,17 +33,8 @@ std::array<Glyph, 256> fixture_glyphs() {
     return glyphs;
 }
 
-Snapshot text_snapshot(int width) {
-    Snapshot snapshot;
-    snapshot.width = width;
-    snapshot.cells.assign(static_cast<std::size_t>(screen_rows) * width, Cell{});
-    return snapshot;
-}
-
-void put(Snapshot& snapshot, int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    snapshot.cells[static_cast<std::size_t>(row - 1) * snapshot.width + (column - 1)] = {character,
-                                                                                         attribute};
-}
+using test::put;
+using test::text_snapshot;
 
 Picture render(const Snapshot& snapshot, BlinkPhase phase = {}) {
     Picture picture;

@@ -9,6 +9,7 @@
 #include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/terminal_session.hpp"
 #include "support/machine.hpp"
+#include "support/snapshots.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -163,17 +164,8 @@ TEST(TerminalSession, TheRestoreBytesBlankTheGamesScreenBeforeLeavingIt) {
 
 // --- snapshots to frames -------------------------------------------------
 
-Snapshot text_snapshot(int width) {
-    Snapshot snapshot;
-    snapshot.width = width;
-    snapshot.cells.assign(static_cast<std::size_t>(screen_rows) * width, Cell{});
-    return snapshot;
-}
-
-void put(Snapshot& snapshot, int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    snapshot.cells[static_cast<std::size_t>(row - 1) * snapshot.width + column - 1] = {character,
-                                                                                       attribute};
-}
+using test::put;
+using test::text_snapshot;
 
 TEST(ComposeFrame, TheTextScreenIsCentredInItsBorderWithItsGlyphsAndColours) {
     Snapshot snapshot = text_snapshot(80);

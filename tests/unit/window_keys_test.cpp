@@ -4,18 +4,9 @@
 #include <ostream>
 
 #include "host/sdl/key_mapping.hpp"
+#include "support/key_events.hpp"
 
 namespace kav {
-
-bool operator==(const KeyEvent& a, const KeyEvent& b) {
-    return a.character == b.character && a.scan_code == b.scan_code &&
-           a.shift_flags == b.shift_flags && a.extended == b.extended;
-}
-std::ostream& operator<<(std::ostream& out, const KeyEvent& key) {
-    return out << "{char " << int(key.character) << ", scan " << int(key.scan_code) << ", flags 0x"
-               << std::hex << int(key.shift_flags) << std::dec << (key.extended ? ", ext}" : "}");
-}
-
 namespace window {
 namespace {
 
