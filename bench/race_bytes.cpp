@@ -62,7 +62,6 @@ std::vector<Picture> race_pictures() {
     GameState state;
     state.horse_shape_a = horse_figure_a;
     state.horse_shape_b = horse_figure_b;
-    state.status_column = 1;
     state.title_decoration = Bytes(1, '\x13');
     for (int slot = 0; slot < 5; ++slot) state.position[slot] = 10;
     console.set_data_list(game_data_list());

@@ -11,15 +11,15 @@ void draw_status_and_horses(GameState& state, Console& console) {
     console.set_colour(14, 1);
     console.clear_screen();
     console.locate(2, 1);
-    state.status_column = 1;
-    const int players = static_cast<int>(state.player_count);
+    int status_column = 1;
+    const int players = state.player_count;
     for (int p = 1; p <= players; ++p) {
         console.set_colour(10, 4);
-        console.tab_to(static_cast<std::int16_t>(state.status_column));
+        console.tab_to(static_cast<std::int16_t>(status_column));
         console.print_text(state.player_name[p], stay);
         console.print_text(" $", stay);
         console.print_number(state.money[p], stay);
-        state.status_column = static_cast<float>(p * 22);
+        status_column = p * 22;
     }
 
     console.set_colour(14, 4);
@@ -29,10 +29,10 @@ void draw_status_and_horses(GameState& state, Console& console) {
     console.set_colour(10, 6);
     for (int h = 1; h <= 5; ++h) {
         console.locate(h + 8, 28);
-        state.horse_name = console.read_data_item();
+        const Bytes horse_name = console.read_data_item();
         console.print_number(static_cast<float>(h), stay);
         console.print_text(".  ", stay);
-        console.print_text(state.horse_name);
+        console.print_text(horse_name);
     }
     console.set_colour(14, 13);
     console.locate(17, 1);
@@ -56,16 +56,16 @@ bool ask_horse(GameState& state, Console& console, int p) {
         console.tab_to(5);
         console.print_text(state.player_name[p], stay);
         console.print_text(",su che cavallo punti (batti il numero)", stay);
-        state.horse_answer[p] = console.input_line("");
-        state.answer = state.horse_answer[p];
+        const Bytes horse_answer = console.input_line("");
+        state.answer = horse_answer;
         if (check_numeric_answer(state) == Verdict::end_game) return false;
-        bool refused = state.answer_invalid == 1;
+        bool refused = state.answer_invalid;
         if (!refused) {
-            state.chosen_horse[p] = static_cast<float>(answer_value(state.horse_answer[p]));
+            state.chosen_horse[p] = answer_value(horse_answer);
             refused = state.chosen_horse[p] < 1 || state.chosen_horse[p] > 5;
         }
         if (!refused) return true;
-        state.answer_invalid = 0;
+        state.answer_invalid = false;
         console.beep();
         blank_refused(state, console, 16 + p, n + 46);
     }
@@ -76,22 +76,21 @@ bool ask_horse(GameState& state, Console& console, int p) {
 bool ask_stake(GameState& state, Console& console, int p) {
     const int n = static_cast<int>(state.player_name[p].size());
     console.restore_data();
-    const int horse = static_cast<int>(state.chosen_horse[p]);
-    for (int i = 1; i <= horse; ++i) state.horse_name = console.read_data_item();
-    state.chosen_horse_name[p] = state.horse_name;
+    Bytes horse_name;
+    for (int i = 1; i <= state.chosen_horse[p]; ++i) horse_name = console.read_data_item();
+    state.chosen_horse_name[p] = horse_name;
 
-    const int row = 16 + static_cast<int>(state.player_count) + p;
+    const int row = 16 + state.player_count + p;
     for (;;) {
         console.tab_to(5);
         console.print_text(state.player_name[p], stay);
         console.print_text(",quanto punti su ", stay);
         console.print_text(state.chosen_horse_name[p], stay);
-        state.stake_answer[p] = console.input_line("");
-        state.answer = state.stake_answer[p];
+        state.answer = console.input_line("");
         if (check_numeric_answer(state) == Verdict::end_game) return false;
         bool refused = false;
-        if (state.answer_invalid == 1) {
-            state.answer_invalid = 0;
+        if (state.answer_invalid) {
+            state.answer_invalid = false;
             refused = true;
         } else {
             // Up to eight digits may be typed, but a stake is a 16-bit number:
@@ -116,7 +115,7 @@ bool ask_stake(GameState& state, Console& console, int p) {
 Step betting_round(GameState& state, Console& console) {
     draw_status_and_horses(state, console);
 
-    const int players = static_cast<int>(state.player_count);
+    const int players = state.player_count;
     for (int p = 1; p <= players; ++p)
         if (!ask_horse(state, console, p)) return {end_game};
     for (int p = 1; p <= players; ++p)

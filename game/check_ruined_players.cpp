@@ -8,7 +8,7 @@ Step check_ruined_players(GameState& state, Console& console) {
     bool removed = true;
     while (removed) {
         removed = false;
-        const int players = static_cast<int>(state.player_count);
+        const int players = state.player_count;
         for (int slot = 1; slot <= players; ++slot) {
             if (state.money[slot] == 0) {
                 if (!ruin_player(state, console, slot)) return {game_over};
@@ -33,7 +33,7 @@ bool ruin_player(GameState& state, Console& console, int slot) {
     console.locate(18, 8);
     console.print_text("Tornatene pure a casa.");
 
-    if (state.sound_on == -1) {
+    if (state.sound_on) {
         for (int start = 400; start >= 100; start -= 100) {
             for (int frequency = start; frequency <= start + 50; ++frequency)
                 console.play_tone(static_cast<std::int16_t>(frequency), 0.15f);
@@ -42,14 +42,14 @@ bool ruin_player(GameState& state, Console& console, int slot) {
         console.play_tone(37, 24);
     }
 
-    const int last = static_cast<int>(state.player_count) - 1;
+    const int last = state.player_count - 1;
     for (int k = slot; k <= last; ++k) {
         state.player_name[k] = state.player_name[k + 1];
         state.money[k] = state.money[k + 1];
     }
 
     wait_seconds(console, 5.0f);
-    state.player_count = state.player_count - 1;
+    --state.player_count;
     return state.player_count > 0;
 }
 

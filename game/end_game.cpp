@@ -3,8 +3,8 @@
 namespace kav {
 
 Step end_game(GameState& state, Console&) {
-    if (state.skip_standings == 1) {
-        state.skip_standings = 0;
+    if (state.skip_standings) {
+        state.skip_standings = false;
         return {reset_game};
     }
     return {show_standings};

@@ -16,7 +16,7 @@ Step game_over(GameState& state, Console& console) {
     busy_pause(console, 1900);
     console.set_colour(8, 2);
     console.clear_screen();
-    if (state.sound_on == -1) console.play_music("l8ggeagp16l4el8fdl2c");
+    if (state.sound_on) console.play_music("l8ggeagp16l4el8fdl2c");
 
     const Bytes rule(38, static_cast<char>(double_horizontal));
     const Bytes blank(38, ' ');
@@ -41,7 +41,7 @@ Step game_over(GameState& state, Console& console) {
     }
 
     console.set_width(80);
-    state.skip_standings = 1;
+    state.skip_standings = true;
     return {end_game};
 }
 

@@ -49,7 +49,7 @@ void draw_sound_line(const GameState& state, Console& console) {
     console.print_text("Suono", stay);
     console.set_colour(10, 4);
     // Both texts are 15 characters, so each covers the other.
-    console.print_text(state.sound_on == -1 ? "   > attivo.   " : "   > disattivo.");
+    console.print_text(state.sound_on ? "   > attivo.   " : "   > disattivo.");
 }
 
 }  // namespace
@@ -60,15 +60,14 @@ Step main_menu(GameState& state, Console& console) {
         for (;;) {
             state.answer = console.read_key();
             draw_sound_line(state, console);
-            if (state.answer == "S" || state.answer == "s")
-                state.sound_on = static_cast<float>(~static_cast<int>(state.sound_on));
+            if (state.answer == "S" || state.answer == "s") state.sound_on = !state.sound_on;
             if (state.answer == chr(27)) return {nullptr};
-            if (state.answer == chr(26)) {
+            if (state.answer == chr(menu_key::instructions)) {
                 console.set_colour(11);
                 show_instructions(state, console);
                 break;  // the menu is drawn again from the start
             }
-            if (state.answer == chr(175)) return {register_players};
+            if (state.answer == chr(menu_key::play)) return {register_players};
         }
     }
 }

@@ -10,12 +10,12 @@ namespace kav {
 /// The x position a horse must pass (strictly) to finish.
 inline constexpr float finish_mark = 315.0f;
 /// `winner` while no horse has finished; it reads the unused position slot 5.
-inline constexpr float no_winner = 6.0f;
+inline constexpr int no_winner = 6;
 
 /// The finish test: the horse (1-5) furthest beyond the finish mark, the
 /// lowest number among equals, or `no_winner`. Each horse is compared with
 /// the position of the current leader, slot 5 (always 0) while there is none.
-float finish_winner(const std::array<float, 6>& position);
+int finish_winner(const std::array<float, 6>& position);
 
 /// The random part of a horse's step, 4-8, from a draw u in [0, 1).
 int draw_length(float u);

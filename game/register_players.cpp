@@ -14,18 +14,18 @@ bool ask_player_count(GameState& state, Console& console) {
         console.set_colour(10, 6);
         console.clear_screen();
         console.locate(10, 14);
-        state.player_count_answer = console.input_line("Quanti giocatori (1-4)");
-        state.answer = state.player_count_answer;
+        const Bytes player_count_answer = console.input_line("Quanti giocatori (1-4)");
+        state.answer = player_count_answer;
         // A 0 here ends the game without standings: there is nobody to list.
-        state.skip_standings = 1;
+        state.skip_standings = true;
         if (check_numeric_answer(state) == Verdict::end_game) return false;
-        state.skip_standings = 0;
-        if (state.answer_invalid == 1) {
-            state.answer_invalid = 0;
+        state.skip_standings = false;
+        if (state.answer_invalid) {
+            state.answer_invalid = false;
             console.beep();
             continue;
         }
-        state.player_count = static_cast<float>(answer_value(state.player_count_answer));
+        state.player_count = answer_value(player_count_answer);
         if (state.player_count < 1 || state.player_count > 4) {
             console.beep();
             continue;
@@ -75,7 +75,7 @@ Step register_players(GameState& state, Console& console) {
 
     for (Bytes& name : state.player_name) name.clear();
     console.print_text("");
-    const int players = static_cast<int>(state.player_count);
+    const int players = state.player_count;
     for (int player = 1; player <= players; ++player) ask_name(state, console, player);
     return {betting_round};
 }

@@ -3,12 +3,11 @@
 
 namespace kav {
 
-float finish_winner(const std::array<float, 6>& position) {
-    float winner = no_winner;
+int finish_winner(const std::array<float, 6>& position) {
+    int winner = no_winner;
     for (int horse = 1; horse <= 5; ++horse) {
         const float x = position[horse - 1];
-        if (x > finish_mark && x > position[static_cast<int>(winner) - 1])
-            winner = static_cast<float>(horse);
+        if (x > finish_mark && x > position[winner - 1]) winner = horse;
     }
     return winner;
 }
@@ -41,7 +40,7 @@ bool race_step(GameState& state, Console& console) {
     state.current_shape =
         state.current_shape == state.horse_shape_a ? state.horse_shape_b : state.horse_shape_a;
     draw_horses(state, console);
-    if (state.sound_on == -1) {
+    if (state.sound_on) {
         console.play_tone(500, 0.5f);
         console.play_tone(200, 0.5f);
     }

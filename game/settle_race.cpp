@@ -3,16 +3,15 @@
 namespace kav {
 
 Step settle_race(GameState& state, Console& console) {
-    if (state.sound_on == -1) console.play_music("p10l8gp12ggl5gl10efgefgefl1g");
+    if (state.sound_on) console.play_music("p10l8gp12ggl5gl10efgefgefl1g");
 
     // The text screen keeps the graphics screen's 40 columns.
     console.set_text_mode(0, 0, 0);
     console.set_colour(10, 12, 2);
 
-    const int winner = static_cast<int>(state.winner);
     console.restore_data();
     Bytes winner_name;
-    for (int item = 1; item <= winner; ++item) winner_name = console.read_data_item();
+    for (int item = 1; item <= state.winner; ++item) winner_name = console.read_data_item();
 
     console.locate(13, 12);
     console.print_text("Ha vinto ", LineEnd::stay);
@@ -21,7 +20,7 @@ Step settle_race(GameState& state, Console& console) {
 
     // The stakes left the money when they were placed: a winning bet gets
     // six times its stake back.
-    const int players = static_cast<int>(state.player_count);
+    const int players = state.player_count;
     for (int p = 1; p <= players; ++p) {
         if (state.chosen_horse[p] == state.winner)
             state.money[p] = state.money[p] + 6.0f * static_cast<float>(state.stake[p]);

@@ -68,7 +68,7 @@ Step show_standings(GameState& state, Console& console) {
         console.print_text(chr(0xBA));
     }
 
-    const int players = static_cast<int>(state.player_count);
+    const int players = state.player_count;
     for (int i = 1; i <= players; ++i) {
         const int column = 23 * i - 22;
         console.set_colour(7, 0);
@@ -83,7 +83,7 @@ Step show_standings(GameState& state, Console& console) {
         console.set_colour(0, 2);
         draw_money_box(console, money_text, panel_row, panel_column);
         busy_pause(console, 300);
-        if (state.sound_on == -1) {
+        if (state.sound_on) {
             for (int frequency = 200; frequency <= 400; frequency += 20)
                 console.play_tone(static_cast<std::int16_t>(frequency), 0.1f);
         }
@@ -96,7 +96,7 @@ Step show_standings(GameState& state, Console& console) {
 
         console.set_colour(0, 2);
         draw_money_box(console, money_text, money_row, column);
-        if (state.sound_on == -1) {
+        if (state.sound_on) {
             for (int frequency = 400; frequency >= 200; frequency -= 10)
                 console.play_tone(static_cast<std::int16_t>(frequency), 0.7f);
         }

@@ -6,13 +6,12 @@ namespace kav {
 Step start_up(GameState& state, Console& console) {
     state.horse_shape_a = horse_figure_a;
     state.horse_shape_b = horse_figure_b;
-    state.status_column = 1;
-    state.sound_on = -1;
+    state.sound_on = true;
     state.title_decoration = chr(19);
 
     // The menu knows F1 and F2 by these characters; F6 only types its text.
-    console.set_soft_key(1, chr(26));
-    console.set_soft_key(2, chr(175));
+    console.set_soft_key(1, chr(menu_key::instructions));
+    console.set_soft_key(2, chr(menu_key::play));
     console.set_soft_key(6, "GOTO 22222");
     console.trap_break_key(shift::ctrl, scan::scroll_lock, [&console] { break_handler(console); });
 

@@ -33,12 +33,12 @@ struct Betting {
     Bytes keys_after;  // what the next nine key reads return after the round
 
     explicit Betting(std::vector<std::pair<std::string, float>> players) {
-        state.sound_on = -1;
+        state.sound_on = true;
         for (std::size_t p = 1; p <= players.size(); ++p) {
             state.player_name[p] = players[p - 1].first;
             state.money[p] = players[p - 1].second;
         }
-        state.player_count = static_cast<float>(players.size());
+        state.player_count = static_cast<int>(players.size());
     }
 
     RunResult run() {

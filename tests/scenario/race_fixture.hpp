@@ -21,8 +21,7 @@ inline GameState started_state(bool sound = false) {
     GameState state;
     state.horse_shape_a = horse_figure_a;
     state.horse_shape_b = horse_figure_b;
-    state.status_column = 1;
-    state.sound_on = sound ? -1.0f : 0.0f;
+    state.sound_on = sound;
     state.title_decoration = chr(19);
     for (int slot = 0; slot < 5; ++slot) state.position[slot] = 10;
     for (int p = 1; p <= 4; ++p) state.money[p] = 500;
@@ -38,7 +37,7 @@ inline void seat_players(GameState& state,
         state.player_name[p] = name;
         state.money[p] = money;
     }
-    state.player_count = static_cast<float>(p);
+    state.player_count = p;
 }
 
 /// Runs routines from `first` on, as the driver loop does, until one returns

@@ -12,7 +12,7 @@ using test::started_state;
 
 /// Settles a race that horse `winner` won, from the graphics screen as the
 /// race leaves it.
-RunResult settle(HeadlessHost& host, GameState& state, float winner) {
+RunResult settle(HeadlessHost& host, GameState& state, int winner) {
     state.winner = winner;
     return host.run([&](Console& console) {
         console.set_data_list(game_data_list());
@@ -72,7 +72,7 @@ TEST(Payout, SixTimesTheStakeToEveryBackerOfTheWinner) {
         SCOPED_TRACE(c.name);
         HeadlessHost host;
         GameState state = started_state();
-        state.player_count = static_cast<float>(c.players.size());
+        state.player_count = static_cast<int>(c.players.size());
         for (std::size_t i = 0; i < c.players.size(); ++i) {
             const int p = static_cast<int>(i) + 1;
             state.player_name[p] = "P" + std::to_string(p);

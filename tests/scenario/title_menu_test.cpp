@@ -99,7 +99,7 @@ TEST(Title, StartUpStateSeedAndOneRandomDrawPerPassOfTheWait) {
         EXPECT_TRUE(completed(result)) << host.dump();
         EXPECT_EQ(next.routine, &main_menu);
         EXPECT_EQ(state.answer, "x");
-        EXPECT_EQ(state.sound_on, -1);
+        EXPECT_TRUE(state.sound_on);
         EXPECT_EQ(state.title_decoration, "\x13");
         for (int slot = 0; slot < 5; ++slot) {
             EXPECT_EQ(state.position[slot], 10);
