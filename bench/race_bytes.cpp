@@ -33,10 +33,11 @@
 #include "game/flow.hpp"
 #include "game/game_state.hpp"
 #include "host/common/picture.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
 #include "host/terminal/screen_painter.hpp"
-#include "host/terminal/terminal_session.hpp"
+#include "host/terminal/terminal_features.hpp"
+#include "host/terminal/terminal_write.hpp"
+#include "support/recording_output.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace kav {
 namespace {

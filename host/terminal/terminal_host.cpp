@@ -24,182 +24,30 @@
 #include "host/common/game_thread.hpp"
 #include "host/common/picture.hpp"
 #include "host/common/real_clock.hpp"
-#include "host/terminal/key_decoder.hpp"
+#include "host/terminal/keyboard_reader.hpp"
 #include "host/terminal/screen_painter.hpp"
 #include "host/terminal/terminal_modes.hpp"
+#include "host/terminal/terminal_output.hpp"
 #include "host/terminal/terminal_query.hpp"
 #include "host/terminal/terminal_session.hpp"
+#include "host/terminal/terminal_write.hpp"
+#include "host/terminal/wake_pipe.hpp"
 
 namespace kav {
 
 namespace {
 
 using terminal::AnswerReader;
+using terminal::LateAnswers;
+using terminal::Listening;
 using terminal::TerminalAnswers;
+using terminal::TerminalEvent;
+using terminal::TerminalOutput;
 using terminal::TerminalSession;
+using terminal::WakePipe;
 
 /// At most this many frames a second.
 constexpr Micros frame_interval = micros_per_second / 60;
-
-/// A pipe that wakes a poll(): any thread writes a byte, the owner drains.
-class WakePipe {
-  public:
-    WakePipe() {
-        if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-    }
-    WakePipe(const WakePipe&) = delete;
-    WakePipe& operator=(const WakePipe&) = delete;
-    ~WakePipe() {
-        for (int fd : fds_)
-            if (fd >= 0) ::close(fd);
-    }
-    bool ok() const { return fds_[0] >= 0; }
-    int read_fd() const { return fds_[0]; }
-    int write_fd() const { return fds_[1]; }
-
-    void notify(char event = 'x') {
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] const ssize_t n = ::write(fds_[1], &event, 1);
-    }
-    /// The bytes written since the last drain.
-    std::string drain() {
-        std::string events;
-        char buffer[64];
-        for (;;) {
-            const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
-            if (n > 0) {
-                events.append(buffer, static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        return events;
-    }
-
-  private:
-    int fds_[2] = {-1, -1};
-};
-
-/// What the console tells the terminal host: all of it is handed to the
-/// rendering thread, which alone writes to the terminal.
-class TerminalOutput : public HostOutput {
-  public:
-    TerminalOutput(WakePipe& wake, audio::AudioOutput& sound) : wake_(wake), sound_(sound) {}
-
-    void screen_changed() override {
-        if (!changed_.exchange(true)) wake_.notify();
-    }
-    void speaker(Micros at, std::uint16_t frequency) override { sound_.speaker(at, frequency); }
-    /// The terminal's own bell (BEL), written between two frames.
-    void bell() override {
-        bells_.fetch_add(1);
-        wake_.notify();
-    }
-
-    bool take_changed() { return changed_.exchange(false); }
-    int take_bells() { return bells_.exchange(0); }
-
-    /// A key went to the game (from the keyboard thread): the next picture
-    /// answers it.
-    void key_pressed(Micros at) { last_key_.store(at); }
-    Micros last_key() const { return last_key_.load(); }
-
-  private:
-    WakePipe& wake_;
-    audio::AudioOutput& sound_;
-    std::atomic<bool> changed_{false};
-    std::atomic<int> bells_{0};
-    std::atomic<Micros> last_key_{-1};
-};
-
-/// How long the start waits for the terminal's answers before the first
-/// frame: far more than a local terminal takes, and short enough that the
-/// title shows within 100 ms in a terminal that answers nothing.
-constexpr Micros answer_patience = 50'000;
-/// How long answers that come later are still listened for, and taken.
-constexpr Micros late_answer_patience = 2'000'000;
-
-/// The terminal's answers that came after the first frame, handed from the
-/// keyboard thread to the rendering thread.
-class LateAnswers {
-  public:
-    explicit LateAnswers(WakePipe& wake) : wake_(wake) {}
-    void deliver(const TerminalAnswers& answers) {
-        {
-            const std::lock_guard lock(mutex_);
-            answers_ = answers;
-        }
-        wake_.notify('a');
-    }
-    std::optional<TerminalAnswers> take() {
-        const std::lock_guard lock(mutex_);
-        return std::exchange(answers_, std::nullopt);
-    }
-
-  private:
-    WakePipe& wake_;
-    std::mutex mutex_;
-    std::optional<TerminalAnswers> answers_;
-};
-
-/// How long the keyboard thread still listens for the terminal's answers,
-/// and where it hands them once the fence has come.
-struct Listening {
-    Micros until = 0;
-    LateAnswers* late = nullptr;
-};
-
-/// Reads the keyboard until `stop` is written to: bytes from the terminal
-/// become key presses through `input`, after `typed` (typed while the
-/// terminal was asked); the end of the input asks the program to stop.
-/// While `listening`, the answers that complete the terminal's are handed on.
-void read_keys(Console& console, TerminalOutput& output, Clock& clock, int input_fd, WakePipe& stop,
-               AnswerReader& input, const std::vector<KeyEvent>& typed,
-               std::optional<Listening> listening) {
-    const auto press = [&](const std::vector<KeyEvent>& keys) {
-        if (!keys.empty()) output.key_pressed(clock.now());
-        for (const KeyEvent& key : keys) console.press_key(key);
-    };
-    press(typed);
-    std::vector<KeyEvent> keys;
-    char buffer[256];
-    for (;;) {
-        int timeout = -1;
-        auto wait_until = [&](Micros deadline) {
-            const Micros wait = deadline - clock.now();
-            const int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
-            timeout = timeout < 0 ? ms : std::min(timeout, ms);
-        };
-        if (const auto deadline = input.deadline()) wait_until(*deadline);
-        if (listening) wait_until(listening->until);
-        pollfd fds[2] = {{input_fd, POLLIN, 0}, {stop.read_fd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
-        if (ready < 0 && errno != EINTR) break;
-        if (fds[1].revents != 0) break;
-        keys.clear();
-        if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
-            if (n > 0) {
-                input.feed(std::string_view(buffer, static_cast<std::size_t>(n)), clock.now(),
-                           keys);
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                console.request_stop();
-                break;
-            }
-        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            console.request_stop();
-            break;
-        }
-        input.expire(clock.now(), keys);
-        if (listening && (input.fenced() || clock.now() >= listening->until)) {
-            if (input.fenced()) listening->late->deliver(input.answers());
-            listening.reset();
-        }
-        press(keys);
-    }
-}
 
 /// The graphics screen's picture as the monitor shows it, the line-input
 /// cursor drawn steady.
@@ -265,16 +113,19 @@ int run_in_terminal(const host::Game& game) {
     AnswerReader reader;
     std::vector<KeyEvent> typed;
     if (!(term != nullptr && std::strncmp(term, "linux", 5) == 0))
-        terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience, reader, typed);
+        terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, terminal::answer_patience,
+                               reader, typed);
     TerminalAnswers answers = reader.answers();
     terminal::TerminalModes modes = terminal::choose_modes(answers, features, forced, multiplexer);
     session.set_features(modes.features);
     LateAnswers late(events);
     std::optional<Listening> listening;
-    if (!reader.fenced()) listening = Listening{clock.now() + late_answer_patience, &late};
+    if (!reader.fenced())
+        listening = Listening{clock.now() + terminal::late_answer_patience, &late};
     std::thread input([&] {
         host::name_this_thread("kav-keys");
-        read_keys(console, output, clock, STDIN_FILENO, input_stop, reader, typed, listening);
+        terminal::read_keys(console, output, clock, STDIN_FILENO, input_stop, reader, typed,
+                            listening);
     });
     block.release();
 
@@ -310,7 +161,7 @@ int run_in_terminal(const host::Game& game) {
 
         bool redraw_whole = false;
         const std::string happened = events.drain();
-        if (happened.find('a') != std::string::npos) {
+        if (happened.find(static_cast<char>(TerminalEvent::answers)) != std::string::npos) {
             // The terminal answered after the first frame: its modes now.
             if (const auto more = late.take()) {
                 answers = *more;
@@ -321,11 +172,11 @@ int run_in_terminal(const host::Game& game) {
                 redraw_whole = true;
             }
         }
-        if (happened.find('c') != std::string::npos) {
+        if (happened.find(static_cast<char>(TerminalEvent::continued)) != std::string::npos) {
             session.reenter();
             painter->terminal_reset();
             redraw_whole = true;
-        } else if (happened.find('w') != std::string::npos) {
+        } else if (happened.find(static_cast<char>(TerminalEvent::resized)) != std::string::npos) {
             painter->invalidate();
             redraw_whole = true;
         }

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "host/terminal/terminal_session.hpp"
+#include "host/terminal/terminal_write.hpp"
 
 namespace kav::terminal {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <signal.h>
+#include <termios.h>
 
 #include <optional>
 #include <string>
@@ -8,38 +8,10 @@
 #include <utility>
 
 #include "host/terminal/frame_encoder.hpp"
+#include "host/terminal/session_signals.hpp"
+#include "host/terminal/terminal_features.hpp"
 
 namespace kav::terminal {
-
-/// The features of the terminal the program runs in, from TERM, COLORTERM
-/// and the terminfo database.
-TerminalFeatures detect_features(const char* term, const char* colorterm);
-
-/// The bytes that put the terminal back as it was found, and those that set
-/// it up for the game (alternate screen, no line wrap, cursor hidden, and the
-/// modes of `features`: the kitty keyboard protocol, the PC's palette).
-std::string enter_bytes(const TerminalFeatures& features = {});
-std::string restore_bytes(const TerminalFeatures& features);
-/// The bytes that change the terminal's modes from those of `before` to
-/// those of `features`.
-std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures& before = {});
-
-/// Why the terminal named `term` (TERM; null when unset) cannot show the
-/// game, when it cannot: no TERM at all, or a terminal that cannot move its
-/// cursor (`dumb`, or a terminfo entry without cursor addressing). A name
-/// the terminfo database does not know plays as an xterm would.
-std::optional<std::string> unsupported_terminal(const char* term);
-
-/// What the session does with a signal that arrives while it holds the
-/// terminal.
-enum class SignalRole {
-    none,    // left as it is: cannot be caught, or ends nothing by default
-    ending,  // the terminal is given back, then the process dies of it
-    crash,   // the same, then the signal goes on to its previous handler
-    stop,    // the terminal is given back, the process stops, then takes it again
-    event,   // reported on the events pipe (a resize, a continue)
-};
-SignalRole signal_role(int sig);
 
 /// The terminal given to the game: raw input on `input_fd`, the alternate
 /// screen on `output_fd`, and the way back on every way out. `end`, the
@@ -51,8 +23,10 @@ SignalRole signal_role(int sig);
 /// signal ends the process as it would have without the session, so the
 /// shell sees the same status; a stop stops it as SIGTSTP does. A signal the
 /// program was started with ignored stays ignored. A resize (SIGWINCH) and a
-/// continue after a stop (SIGCONT) are reported as the bytes 'w' and 'c' on
-/// `events_fd`.
+/// continue after a stop (SIGCONT) are reported on `events_fd` as
+/// `TerminalEvent::resized` and `TerminalEvent::continued`. The signals'
+/// part is `install_restore`'s (session_signals.hpp); the session sets the
+/// terminal up and takes it back.
 ///
 /// One session at a time.
 class TerminalSession {
@@ -99,30 +73,8 @@ class TerminalSession {
     bool installed_ = false;  // the handlers are in place
     bool ended_ = false;
     TerminalFeatures features_;
+    termios saved_{};  // the terminal as it was found
     std::string error_;
 };
-
-/// Blocks the signals that the session handles until `release` (or the end
-/// of its life), so that threads started meanwhile leave them to the thread
-/// that renders: a frame is then never being written while the restore
-/// routine runs.
-class SessionSignalBlock {
-  public:
-    SessionSignalBlock();
-    SessionSignalBlock(const SessionSignalBlock&) = delete;
-    SessionSignalBlock& operator=(const SessionSignalBlock&) = delete;
-    ~SessionSignalBlock() { release(); }
-
-    /// This thread takes the signals again.
-    void release();
-
-  private:
-    sigset_t saved_;
-    bool blocked_ = true;
-};
-
-/// Writes all of `bytes` to `fd`, waiting while the terminal is busy; false
-/// when the terminal has gone.
-bool write_all(int fd, const std::string& bytes);
 
 }  // namespace kav::terminal

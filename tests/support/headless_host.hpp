@@ -12,9 +12,9 @@
 
 #include "console/console.hpp"
 #include "console/pc_keys.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
 #include "support/machine.hpp"
+#include "support/recording_output.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace kav {
 

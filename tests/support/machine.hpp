@@ -2,8 +2,8 @@
 
 #include "console/clock.hpp"
 #include "console/console.hpp"
-#include "host/headless/recording_output.hpp"
-#include "host/headless/virtual_clock.hpp"
+#include "support/recording_output.hpp"
+#include "support/virtual_clock.hpp"
 
 namespace kav::test {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/terminal/answer_reader.hpp"
+#include "host/terminal/terminal_features.hpp"
 #include "host/terminal/terminal_modes.hpp"
-#include "host/terminal/terminal_session.hpp"
 #include "support/key_events.hpp"
 
 namespace kav::terminal {

@@ -7,7 +7,7 @@
 #include "console/console.hpp"
 #include "host/terminal/frame.hpp"
 #include "host/terminal/frame_encoder.hpp"
-#include "host/terminal/terminal_session.hpp"
+#include "host/terminal/terminal_features.hpp"
 #include "support/machine.hpp"
 #include "support/snapshots.hpp"
 

@@ -1,0 +1,109 @@
+#include "host/sdl/surface_screen.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "console/glyphs.hpp"
+
+namespace kav::window {
+
+namespace {
+
+void write_pixel(std::uint8_t* line, int x, int bytes, Uint32 value) {
+    std::uint8_t* at = line + static_cast<std::ptrdiff_t>(x) * bytes;
+    switch (bytes) {
+        case 4:
+            std::memcpy(at, &value, 4);
+            break;
+        case 2: {
+            const auto half = static_cast<std::uint16_t>(value);
+            std::memcpy(at, &half, 2);
+            break;
+        }
+        default:
+            std::memcpy(at, &value, static_cast<std::size_t>(bytes));
+            break;
+    }
+}
+
+}  // namespace
+
+bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
+    host::render_picture(snapshot, phase, glyph_table(), picture_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return false;
+    const bool whole = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+                       drawn_.width != picture_.width || drawn_.height != picture_.height ||
+                       drawn_.border != picture_.border;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    const host::Rect place = host::picture_rect(surface->w, surface->h);
+    rects_.clear();
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) {
+        const host::Rgb border = picture_.border;
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, static_cast<Uint8>(border >> 16),
+                                static_cast<Uint8>(border >> 8), static_cast<Uint8>(border)));
+        copy(surface, place, 0, 0, picture_.width, picture_.height);
+        rects_.push_back({0, 0, surface->w, surface->h});
+    } else {
+        // Band by band of eight picture rows (a text row): the columns
+        // that changed in it.
+        for (int y0 = 0; y0 < picture_.height; y0 += 8) {
+            const int y1 = std::min(y0 + 8, picture_.height);
+            int x0 = picture_.width;
+            int x1 = -1;
+            for (int y = y0; y < y1; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * picture_.width;
+                for (int x = 0; x < picture_.width; ++x) {
+                    if (picture_.pixels[row + x] == drawn_.pixels[row + x]) continue;
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+            }
+            if (x1 >= x0) copy(surface, place, x0, y0, x1 + 1, y1);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!rects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    std::swap(drawn_, picture_);
+    whole_ = false;
+    return true;
+}
+
+void SurfaceScreen::copy(SDL_Surface* surface, const host::Rect& place, int x0, int y0, int x1,
+                         int y1) {
+    const auto edge = [](int at, int size, int to) {
+        return static_cast<int>((static_cast<std::int64_t>(at) * to + size - 1) / size);
+    };
+    const int dx0 = place.x + edge(x0, picture_.width, place.w);
+    const int dx1 = place.x + edge(x1, picture_.width, place.w);
+    const int dy0 = place.y + edge(y0, picture_.height, place.h);
+    const int dy1 = place.y + edge(y1, picture_.height, place.h);
+    const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                        surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+    for (int dy = std::max(dy0, 0); dy < std::min(dy1, surface->h); ++dy) {
+        const int sy =
+            static_cast<int>(static_cast<std::int64_t>(dy - place.y) * picture_.height / place.h);
+        const host::Rgb* from =
+            picture_.pixels.data() + static_cast<std::size_t>(sy) * picture_.width;
+        auto* line = static_cast<std::uint8_t*>(surface->pixels) +
+                     static_cast<std::ptrdiff_t>(dy) * surface->pitch;
+        for (int dx = std::max(dx0, 0); dx < std::min(dx1, surface->w); ++dx) {
+            const int sx = static_cast<int>(static_cast<std::int64_t>(dx - place.x) *
+                                            picture_.width / place.w);
+            const host::Rgb rgb = from[sx];
+            const Uint32 value =
+                direct ? rgb
+                       : SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                                    static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+            write_pixel(line, dx, surface->format->BytesPerPixel, value);
+        }
+    }
+    rects_.push_back({dx0, dy0, dx1 - dx0, dy1 - dy0});
+}
+
+}  // namespace kav::window

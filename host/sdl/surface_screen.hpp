@@ -1,0 +1,38 @@
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/common/picture.hpp"
+#include "host/sdl/window_screen.hpp"
+
+namespace kav::window {
+
+/// Straight into the window's own pixels, scaled on the processor, and only
+/// where the picture changed: a blink or a typed character costs its cells.
+/// Cheaper than a graphics library that itself draws on the processor.
+class SurfaceScreen final : public Screen {
+  public:
+    explicit SurfaceScreen(SDL_Window* window) : window_(window) {}
+
+    bool draw(const Snapshot& snapshot, host::BlinkPhase phase) override;
+    void forget() override { whole_ = true; }
+
+  private:
+    /// Scales the picture's pixels [x0, x1) x [y0, y1) into their place on
+    /// `surface` (nearest pixel; neighbouring pieces meet without a seam) and
+    /// notes the rectangle for the update.
+    void copy(SDL_Surface* surface, const host::Rect& place, int x0, int y0, int x1, int y1);
+
+    SDL_Window* window_;
+    host::Picture picture_;
+    host::Picture drawn_;  // what the window shows
+    bool whole_ = true;
+    int surface_w_ = 0;
+    int surface_h_ = 0;
+    std::vector<SDL_Rect> rects_;
+};
+
+}  // namespace kav::window

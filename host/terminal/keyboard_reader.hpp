@@ -1,0 +1,61 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/console.hpp"
+#include "host/terminal/answer_reader.hpp"
+#include "host/terminal/terminal_answers.hpp"
+#include "host/terminal/terminal_output.hpp"
+#include "host/terminal/wake_pipe.hpp"
+
+namespace kav::terminal {
+
+/// How long the start waits for the terminal's answers before the first
+/// frame: far more than a local terminal takes, and short enough that the
+/// title shows within 100 ms in a terminal that answers nothing.
+constexpr Micros answer_patience = 50'000;
+/// How long answers that come later are still listened for, and taken.
+constexpr Micros late_answer_patience = 2'000'000;
+
+/// The terminal's answers that came after the first frame, handed from the
+/// keyboard thread to the rendering thread.
+class LateAnswers {
+  public:
+    explicit LateAnswers(WakePipe& wake) : wake_(wake) {}
+    void deliver(const TerminalAnswers& answers) {
+        {
+            const std::lock_guard lock(mutex_);
+            answers_ = answers;
+        }
+        wake_.notify(TerminalEvent::answers);
+    }
+    std::optional<TerminalAnswers> take() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(answers_, std::nullopt);
+    }
+
+  private:
+    WakePipe& wake_;
+    std::mutex mutex_;
+    std::optional<TerminalAnswers> answers_;
+};
+
+/// How long the keyboard thread still listens for the terminal's answers,
+/// and where it hands them once the fence has come.
+struct Listening {
+    Micros until = 0;
+    LateAnswers* late = nullptr;
+};
+
+/// Reads the keyboard until `stop` is written to: bytes from the terminal
+/// become key presses through `input`, after `typed` (typed while the
+/// terminal was asked); the end of the input asks the program to stop.
+/// While `listening`, the answers that complete the terminal's are handed on.
+void read_keys(Console& console, TerminalOutput& output, Clock& clock, int input_fd, WakePipe& stop,
+               AnswerReader& input, const std::vector<KeyEvent>& typed,
+               std::optional<Listening> listening);
+
+}  // namespace kav::terminal
