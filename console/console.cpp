@@ -124,7 +124,8 @@ void Console::rest_until(Micros deadline) {
 bool Console::picture_changed() const {
     return text_.revision() != published_text_revision_ ||
            graphics_.revision() != published_graphics_revision_ ||
-           text_.cursor_visible() != published_cursor_visible_;
+           text_.cursor_visible() != published_cursor_visible_ ||
+           descriptions_.serial() != published_description_;
 }
 
 void Console::publish_if_changed() {
@@ -138,6 +139,8 @@ void Console::publish_if_changed() {
     next.cursor_row = text_.row();
     next.cursor_column = std::min(text_.column(), text_.width());
     next.graphics = graphics_mode_;
+    next.descriptions = descriptions_.recent();
+    next.line_input = line_input_;
     if (graphics_mode_) {
         next.pixels = graphics_.pixels();
         next.palette = graphics_.palette();
@@ -154,7 +157,13 @@ void Console::publish_if_changed() {
     published_text_revision_ = text_.revision();
     published_graphics_revision_ = graphics_.revision();
     published_cursor_visible_ = cursor;
+    published_description_ = descriptions_.serial();
     host_.screen_changed();
+}
+
+void Console::describe(const Bytes& line) {
+    service_break();
+    descriptions_.add(line);
 }
 
 Snapshot Console::snapshot() const {

@@ -11,6 +11,7 @@
 #include "console/bytes.hpp"
 #include "console/clock.hpp"
 #include "console/data_reader.hpp"
+#include "console/description.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/host_output.hpp"
 #include "console/keyboard.hpp"
@@ -103,6 +104,12 @@ class Console {
     void play_music(const Bytes& music);
     void beep();
 
+    // --- description channel --------------------------------------------
+    /// Says in one line what the screen shows where its text does not (the
+    /// race on the graphics screen). The line goes out with the next picture
+    /// published, in `Snapshot::descriptions`.
+    void describe(const Bytes& line);
+
     // --- host side: safe from any thread --------------------------------
     /// A key press from the host's keyboard.
     void press_key(const KeyEvent& key);
@@ -117,6 +124,7 @@ class Console {
     const GraphicsScreen& graphics() const { return graphics_; }
     const SoundModel& sound() const { return sound_; }
     bool in_graphics_mode() const { return graphics_mode_; }
+    const DescriptionLog& descriptions() const { return descriptions_; }
     /// Key presses waiting in the queue.
     std::size_t queued_keys() { return keyboard_.queued(); }
 
@@ -175,6 +183,8 @@ class Console {
     DataReader data_;
     GraphicsScreen graphics_;
     SoundModel sound_;
+    DescriptionLog descriptions_;
+    LineInputStart line_input_;
     bool graphics_mode_ = false;
 
     std::function<void()> break_handler_;
@@ -193,6 +203,7 @@ class Console {
     std::uint64_t published_text_revision_ = ~std::uint64_t{0};
     std::uint64_t published_graphics_revision_ = ~std::uint64_t{0};
     bool published_cursor_visible_ = false;
+    std::uint64_t published_description_ = 0;
     mutable std::mutex snapshot_mutex_;
     Snapshot published_;
 };

@@ -377,6 +377,7 @@ Bytes Console::input_line(const Bytes& prompt) {
         for (const char ch : prompt) text_.put_glyph(static_cast<std::uint8_t>(ch));
         text_.put_glyph('?');
         text_.put_glyph(' ');
+        line_input_ = {line_input_.serial + 1, text_.row(), text_.column()};
         const Bytes line = LineEditor(*this).edit();
         if (auto answer = parse_answer(line)) {
             publish_if_changed();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/description.hpp"
+
 namespace kav {
 
 inline constexpr int screen_rows = 25;
@@ -32,6 +34,17 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+/// Where the answer of the latest line input began: the cell after its
+/// question. `serial` grows by one with every question that line input asks
+/// (also the one it asks again after "Redo from start"); 0 before the first.
+struct LineInputStart {
+    std::uint64_t serial = 0;
+    int row = 1;
+    int column = 1;  // may be width + 1: the answer begins on the next row
+
+    friend bool operator==(const LineInputStart&, const LineInputStart&) = default;
+};
+
 /// A complete picture of the console's screen, handed to the host whole so
 /// that it draws without holding any lock and never sees half an update.
 struct Snapshot {
@@ -52,6 +65,8 @@ struct Snapshot {
     bool insert_mode = false;  // lower half of the cell, else the bottom line
     int cursor_row = 1;        // 1-25
     int cursor_column = 1;     // 1-width
+    /// The line input whose answer is being typed while `cursor_visible`.
+    LineInputStart line_input;
 
     /// The graphics screen, when `graphics` is set.
     bool graphics = false;
@@ -63,6 +78,11 @@ struct Snapshot {
     /// glyph of the character printed there (or a blank), with no pixel drawn
     /// over it since, so that a host may show it as text.
     std::vector<bool> text_intact;
+
+    /// The latest lines of the description channel, oldest first (see
+    /// `Description`): a host that reads the game takes those with a serial
+    /// above the last it read.
+    std::vector<Description> descriptions;
 
     Cell cell(int row, int column) const { return cells[(row - 1) * width + (column - 1)]; }
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/snapshot.hpp"
+
+namespace kav::host {
+
+/// Turns the console's pictures, one after another, into text to be read
+/// in order by a screen reader or a braille display: UTF-8, lines ended by
+/// "\n", no colour, no position, nothing drawn.
+///
+/// - When a screen appears, its rows top to bottom, each as one line:
+///   blank rows, the blanks around and between the words (a run of blanks
+///   becomes one), box-drawing, blocks and the symbols of codes 1-31 left
+///   out, and letters spaced out as a banner spaces them ("K A V A L O R I
+///   U M") joined into the word.
+/// - When part of a screen changes, only what changed: of a changed row,
+///   the pieces of text (runs parted by two blanks or more) that are new.
+/// - The graphics screen is not read at all; what the game says about it
+///   on the console's description channel is, after the text.
+/// - The question of a line input comes last, on a line that stays open:
+///   what the player types follows it as typed; an edit that is not typing
+///   at the end (Backspace, Esc, a key in the middle) gives the answer as
+///   it now stands on a new line; Enter ends the line.
+/// - A line is never written twice in a row (a question asked again is).
+/// - Blinking, colours and the cursor's shape make no difference.
+class ScreenReader {
+  public:
+    /// What `snapshot`, the picture after the one read before, adds.
+    std::string read(const Snapshot& snapshot);
+
+    /// A row of code page 437 text as it is read: "" when it holds no text.
+    static std::string row_words(std::string_view cp437);
+
+  private:
+    /// Writes a whole line (not the question), closing an open line first.
+    void line(std::string text);
+    /// Ends the line of the question and its answer.
+    void close_line();
+
+    std::string out_;
+    std::vector<std::string> rows_;  // the rows as last read, cp437, text only
+    int width_ = 0;
+    bool graphics_ = false;
+    bool fresh_ = true;  // nothing read yet
+    std::uint64_t description_ = 0;
+    std::string last_line_;
+    bool line_open_ = false;
+
+    // The line input being answered.
+    bool editing_ = false;
+    std::uint64_t input_serial_ = 0;
+    int input_row_ = 1;
+    int input_column_ = 1;
+    std::string question_;
+    std::string answer_;  // as read so far, UTF-8
+};
+
+}  // namespace kav::host
