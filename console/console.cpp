@@ -164,6 +164,9 @@ void Console::publish_if_changed() {
 void Console::describe(const Bytes& line) {
     service_break();
     descriptions_.add(line);
+    // The line goes out at once, with the picture it tells of.
+    catch_up();
+    publish_if_changed();
 }
 
 Snapshot Console::snapshot() const {

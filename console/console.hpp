@@ -106,8 +106,8 @@ class Console {
 
     // --- description channel --------------------------------------------
     /// Says in one line what the screen shows where its text does not (the
-    /// race on the graphics screen). The line goes out with the next picture
-    /// published, in `Snapshot::descriptions`.
+    /// race on the graphics screen). The line goes out at once, with the
+    /// picture as it is, in `Snapshot::descriptions`.
     void describe(const Bytes& line);
 
     // --- host side: safe from any thread --------------------------------

@@ -52,6 +52,10 @@ struct GameState {
     int answer_length = 0;
     /// The end of this game skips the standings (nobody is left to list).
     bool skip_standings = false;
+    /// The race told in words: the horse the last lead line named (0 before
+    /// the first of a race) and the race steps drawn since.
+    int told_leader = 0;
+    int steps_since_lead_line = 0;
 };
 
 /// The soft-key texts that start-up gives F1 and F2: the menu knows the two

@@ -1,4 +1,5 @@
 #include "game/flow.hpp"
+#include "game/race_lines.hpp"
 #include "game/race_rules.hpp"
 
 namespace kav {
@@ -35,10 +36,14 @@ bool race_step(GameState& state, Console& console) {
     }
     // The positions of the step that ended the race are never drawn: the
     // screen keeps the places the finish test saw.
-    if (finished) return true;
+    if (finished) {
+        console.describe(finish_line(state.winner));
+        return true;
+    }
 
     state.current_shape =
         state.current_shape == state.horse_shape_a ? state.horse_shape_b : state.horse_shape_a;
+    tell_lead(state, console);
     draw_horses(state, console);
     if (state.sound_on) {
         console.play_tone(500, 0.5f);

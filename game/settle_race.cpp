@@ -1,4 +1,5 @@
 #include "game/flow.hpp"
+#include "game/race_lines.hpp"
 
 namespace kav {
 
@@ -25,6 +26,8 @@ Step settle_race(GameState& state, Console& console) {
         if (state.chosen_horse[p] == state.winner)
             state.money[p] = state.money[p] + 6.0f * static_cast<float>(state.stake[p]);
     }
+    // Nothing on the screen shows the payout: it is told.
+    console.describe(payout_line(state));
 
     wait_seconds(console, 2.5f);
 

@@ -1,4 +1,5 @@
 #include "game/flow.hpp"
+#include "game/race_lines.hpp"
 
 namespace kav {
 
@@ -11,6 +12,7 @@ constexpr float course_bottom = 176;
 void wait_for_start(Console& console, const Bytes& message, float seconds) {
     console.locate(1, 15);
     console.print_text(message);
+    console.describe(message);
     wait_seconds(console, seconds);
 }
 
@@ -73,6 +75,9 @@ Step start_race(GameState& state, Console& console) {
     }
 
     state.current_shape = state.horse_shape_a;
+    // The first step may tell the lead.
+    state.told_leader = 0;
+    state.steps_since_lead_line = lead_line_steps - 1;
     return {run_race};
 }
 

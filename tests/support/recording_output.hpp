@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "console/clock.hpp"
@@ -19,8 +20,13 @@ class RecordingOutput : public HostOutput {
     std::vector<SpeakerChange> speaker_changes;
     std::vector<Micros> bells;
     int screen_changes = 0;
+    /// Called at every published picture when set, e.g. to read each one.
+    std::function<void()> on_screen_changed;
 
-    void screen_changed() override { ++screen_changes; }
+    void screen_changed() override {
+        ++screen_changes;
+        if (on_screen_changed) on_screen_changed();
+    }
     void speaker(Micros at, std::uint16_t frequency) override {
         speaker_changes.push_back({at, frequency});
     }
