@@ -4,8 +4,10 @@
 #include "host/terminal/terminal_host.hpp"
 
 int main(int argc, char** argv) {
-    const kav::host::ProgramInfo program{"kavalorium-term",
-                                         "Plays in the terminal it is started in.", KAV_VERSION};
-    if (const auto status = kav::host::answer_command_line(program, argc, argv)) return *status;
-    return kav::run_in_terminal(kav::run_game);
+    const kav::host::ProgramInfo program{
+        "kavalorium-term", "Plays in the terminal it is started in.", KAV_VERSION, true};
+    bool screen_reader = false;
+    if (const auto status = kav::host::answer_command_line(program, argc, argv, &screen_reader))
+        return *status;
+    return kav::run_in_terminal(kav::run_game, screen_reader);
 }

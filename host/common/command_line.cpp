@@ -19,7 +19,12 @@ std::string usage(const ProgramInfo& program) {
     text += "\n\n";
     text +=
         "  -h, --help       show this help and exit\n"
-        "  -V, --version    show the version and exit\n"
+        "  -V, --version    show the version and exit\n";
+    if (program.screen_reader_option)
+        text +=
+            "      --screen-reader  play as plain text, for a screen reader or a braille\n"
+            "                   display (also KAVALORIUM_SCREEN_READER=1)\n";
+    text +=
         "\n"
         "Without an option the game starts. Its keys and settings: man 6 kavalorium\n";
     return text;
@@ -72,6 +77,10 @@ CommandLine read_command_line(const ProgramInfo& program, std::span<const char* 
             if (first_option.empty()) first_option = argument;
             continue;
         }
+        if (argument == "--screen-reader" && program.screen_reader_option) {
+            line.screen_reader = true;
+            continue;
+        }
         line.play = false;
         line.status = 2;
         line.err = std::string(program.name) + ": unknown argument " + quoted(argument) + "\n" +
@@ -85,9 +94,10 @@ CommandLine read_command_line(const ProgramInfo& program, std::span<const char* 
 }
 
 std::optional<int> answer_command_line(const ProgramInfo& program, int argc,
-                                       const char* const* argv) {
+                                       const char* const* argv, bool* screen_reader) {
     const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
     const CommandLine line = read_command_line(program, arguments.subspan(argc > 0 ? 1 : 0));
+    if (screen_reader != nullptr) *screen_reader = line.screen_reader;
     if (line.play) return std::nullopt;
     std::fputs(line.out.c_str(), stdout);
     std::fputs(line.err.c_str(), stderr);

@@ -12,6 +12,8 @@ struct ProgramInfo {
     std::string_view name;     ///< as it is started, e.g. "kavalorium-term"
     std::string_view where;    ///< one line: where it plays
     std::string_view version;  ///< e.g. "1.0"
+    /// Whether it takes --screen-reader (the terminal program does).
+    bool screen_reader_option = false;
 };
 
 /// What the command line asks for. The game takes no arguments; its programs
@@ -22,18 +24,20 @@ struct CommandLine {
     int status = 0;    ///< otherwise the exit status: 0 for help or version, 2 for a wrong argument
     std::string out;   ///< what goes to the standard output
     std::string err;   ///< what goes to the error output
+    bool screen_reader = false;  ///< --screen-reader: plain text for a screen reader
 };
 
 /// Reads the arguments after the program's name: `-h`/`--help` gives the
 /// usage, `-V`/`--version` the version (the first of them decides), and any
 /// other argument a line naming it, the usage on the error output and
-/// status 2. The argument is shown with its control characters escaped, so
-/// that it cannot drive the terminal it is printed on.
+/// status 2. A program that takes it also takes --screen-reader. The argument is shown with its
+/// control characters escaped, so that it cannot drive the terminal it is printed on.
 CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> arguments);
 
 /// What `main` does first: reads its arguments and, unless the game is to
-/// start, writes the answer and returns the exit status.
+/// start, writes the answer and returns the exit status. `screen_reader`,
+/// when given, tells whether --screen-reader was among them.
 std::optional<int> answer_command_line(const ProgramInfo& program, int argc,
-                                       const char* const* argv);
+                                       const char* const* argv, bool* screen_reader = nullptr);
 
 }  // namespace kav::host

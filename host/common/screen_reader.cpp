@@ -156,14 +156,16 @@ std::string ScreenReader::read(const Snapshot& snapshot) {
     }
     input_row = std::clamp(input_row, 1, screen_rows);
     // The answer that starts at `row`, `column`, as the picture shows it:
-    // up to its last character, or up to the cursor behind typed blanks.
-    const auto answer_at = [&](int row, int column) {
+    // up to its last character, or up to the cursor (when it is the
+    // answer's, `with_cursor`) behind typed blanks.
+    const auto answer_at = [&](int row, int column, bool with_cursor) {
         std::string cells;
-        const int last_row = snapshot.cursor_visible ? std::max(snapshot.cursor_row, row) : row;
+        with_cursor = with_cursor && snapshot.cursor_visible;
+        const int last_row = with_cursor ? std::max(snapshot.cursor_row, row) : row;
         for (int r = row; r <= std::min(last_row, screen_rows); ++r)
             cells += now[r - 1].substr(r == row ? static_cast<std::size_t>(column - 1) : 0);
         std::size_t length = trimmed_right(cells).size();
-        if (snapshot.cursor_visible && snapshot.cursor_row >= row) {
+        if (with_cursor && snapshot.cursor_row >= row) {
             const long cursor = static_cast<long>(snapshot.cursor_row - row) * width +
                                 snapshot.cursor_column - column;
             length = std::max<std::size_t>(length, static_cast<std::size_t>(std::max(cursor, 0L)));
@@ -188,7 +190,7 @@ std::string ScreenReader::read(const Snapshot& snapshot) {
         // Enter: the rest of the answer typed since the last picture, unless
         // it was blanked already, then the line ends.
         if (width == width_before && input_column_ <= width) {
-            const std::string given = answer_at(input_row_, input_column_);
+            const std::string given = answer_at(input_row_, input_column_, false);
             if (given.size() > answer_.size() && given.compare(0, answer_.size(), answer_) == 0)
                 follow_answer(given);
             rows_[input_row_ - 1] = now[input_row_ - 1];
@@ -237,7 +239,7 @@ std::string ScreenReader::read(const Snapshot& snapshot) {
             out_ += answer_;
             line_open_ = true;
         }
-        follow_answer(answer_at(input_row, input_column));
+        follow_answer(answer_at(input_row, input_column, true));
     }
     return std::move(out_);
 }

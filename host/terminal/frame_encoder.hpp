@@ -32,6 +32,10 @@ struct TerminalFeatures {
     bool kitty_keyboard = false;
     /// Kitty images may be on the screen: they are taken off at the end.
     bool kitty_images = false;
+    /// Plain text for a screen reader: the terminal is only put into raw
+    /// mode and back, with no escape sequence at all (no alternate screen,
+    /// no modes).
+    bool plain_text = false;
 
     friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };

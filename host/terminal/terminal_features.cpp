@@ -45,6 +45,7 @@ TerminalFeatures detect_features(const char* term, const char* colorterm) {
 }
 
 std::string enter_bytes(const TerminalFeatures& features) {
+    if (features.plain_text) return {};
     std::string bytes =
         "\x1b[?1049h"  // the alternate screen, the cursor saved
         "\x1b[?7l"     // no line wrap at the right margin
@@ -56,6 +57,7 @@ std::string enter_bytes(const TerminalFeatures& features) {
 
 std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures& before) {
     std::string bytes;
+    if (features.plain_text) return bytes;
     // The kitty keyboard protocol's own stack of flags, one for each screen:
     // pushed here on the alternate screen, popped before leaving it.
     if (features.kitty_keyboard && !before.kitty_keyboard) bytes += "\x1b[>1u";
@@ -66,6 +68,7 @@ std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures&
 }
 
 std::string restore_bytes(const TerminalFeatures& features) {
+    if (features.plain_text) return {};
     std::string bytes =
         "\x18"         // cancels a sequence cut off by a signal
         "\x1b[?2026l"  // ends a frame cut off by a signal

@@ -31,6 +31,7 @@
 #include "host/terminal/terminal_query.hpp"
 #include "host/terminal/terminal_session.hpp"
 #include "host/terminal/terminal_write.hpp"
+#include "host/terminal/text_output.hpp"
 #include "host/terminal/wake_pipe.hpp"
 
 namespace kav {
@@ -64,18 +65,23 @@ terminal::CellGeometry geometry_of(const TerminalSession& session, const Termina
 
 }  // namespace
 
-int run_in_terminal(const host::Game& game) {
+int run_in_terminal(const host::Game& game, bool screen_reader) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         std::fputs("kavalorium: standard input and output must be a terminal\n", stderr);
         return 1;
     }
-    if (const auto unsupported = terminal::unsupported_terminal(std::getenv("TERM"))) {
+    // Plain text needs no cursor addressing: any terminal will do.
+    const bool as_text =
+        terminal::screen_reader_wanted(screen_reader, std::getenv("KAVALORIUM_SCREEN_READER"));
+    const auto unsupported =
+        as_text ? std::nullopt : terminal::unsupported_terminal(std::getenv("TERM"));
+    if (unsupported) {
         std::fprintf(stderr, "kavalorium: %s\n", unsupported->c_str());
         return 1;
     }
     const char* term = std::getenv("TERM");
-    const terminal::TerminalFeatures features =
-        terminal::detect_features(term, std::getenv("COLORTERM"));
+    terminal::TerminalFeatures features = terminal::detect_features(term, std::getenv("COLORTERM"));
+    if (as_text) features = {.plain_text = true};
     const terminal::ForcedModes forced =
         terminal::forced_modes(std::getenv("KAVALORIUM_GRAPHICS"), std::getenv("KAVALORIUM_KEYS"),
                                std::getenv("KAVALORIUM_COLOURS"));
@@ -112,15 +118,17 @@ int run_in_terminal(const host::Game& game) {
     // takes it over once the first answers are in.
     AnswerReader reader;
     std::vector<KeyEvent> typed;
-    if (!(term != nullptr && std::strncmp(term, "linux", 5) == 0))
+    // Nor does plain text ask anything: the questions are escape sequences.
+    if (!as_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0))
         terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, terminal::answer_patience,
                                reader, typed);
     TerminalAnswers answers = reader.answers();
     terminal::TerminalModes modes = terminal::choose_modes(answers, features, forced, multiplexer);
+    if (as_text) modes = {.features = features};
     session.set_features(modes.features);
     LateAnswers late(events);
     std::optional<Listening> listening;
-    if (!reader.fenced())
+    if (!as_text && !reader.fenced())
         listening = Listening{clock.now() + terminal::late_answer_patience, &late};
     std::thread input([&] {
         host::name_this_thread("kav-keys");
@@ -130,6 +138,8 @@ int run_in_terminal(const host::Game& game) {
     block.release();
 
     auto painter = std::make_unique<terminal::ScreenPainter>(modes, graphics_picture);
+    std::optional<terminal::TextOutput> text;
+    if (as_text) text.emplace();
     painter->terminal_reset();
     terminal::CellGeometry geometry = geometry_of(session, answers);
     // Nothing is drawn before the game's first picture: the title is the
@@ -183,7 +193,7 @@ int run_in_terminal(const host::Game& game) {
         if (thread.ended_yet()) break;
         if (redraw_whole) geometry = geometry_of(session, answers);
         if (output.take_changed()) pending = fresh = pictured = true;
-        redraw_whole = redraw_whole && pictured;
+        redraw_whole = redraw_whole && pictured && !text;
         if (redraw_whole) pending = true;
 
         now = clock.now();
@@ -193,7 +203,8 @@ int run_in_terminal(const host::Game& game) {
         const int bells = output.take_bells();
         std::string bytes;
         if (pending && (redraw_whole || answers_key() || now >= last_frame + frame_interval)) {
-            bytes = painter->paint(console.snapshot(), geometry, phase);
+            bytes = text ? text->write(console.snapshot())
+                         : painter->paint(console.snapshot(), geometry, phase);
             blinking = painter->blinking();
             shown_phase = phase;
             last_frame = now;
@@ -213,6 +224,7 @@ int run_in_terminal(const host::Game& game) {
     input_stop.notify();
     input.join();
     const host::GameEnd end = thread.join();
+    if (text && !terminal_gone) terminal::write_all(STDOUT_FILENO, text->finish());
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
     session.end(end.last_words() ? end.message + "\n" : std::string());

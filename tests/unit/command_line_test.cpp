@@ -90,5 +90,25 @@ TEST(CommandLine, AnyOtherArgumentIsNamedWithTheUsageAndStatusTwo) {
     }
 }
 
+TEST(CommandLine, OnlyTheTerminalProgramTakesTheScreenReaderOption) {
+    const ProgramInfo terminal{"kavalorium-term", "Plays in the terminal.", "1.0", true};
+    const CommandLine line =
+        read_command_line(terminal, std::vector<const char*>{"--screen-reader"});
+    EXPECT_TRUE(line.play);
+    EXPECT_TRUE(line.screen_reader);
+    EXPECT_EQ(line.err, "");
+    EXPECT_FALSE(read_command_line(terminal, std::vector<const char*>{}).screen_reader);
+    // Help still answers, and says it.
+    const CommandLine help =
+        read_command_line(terminal, std::vector<const char*>{"--screen-reader", "-h"});
+    EXPECT_FALSE(help.play);
+    EXPECT_NE(help.out.find("--screen-reader"), std::string::npos);
+    // The window program knows no such option.
+    const CommandLine window = read_command_line({"kavalorium", "Plays in a window.", "1.0"},
+                                                 std::vector<const char*>{"--screen-reader"});
+    EXPECT_EQ(window.status, 2);
+    EXPECT_EQ(read({"-h"}).out.find("--screen-reader"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kav::host

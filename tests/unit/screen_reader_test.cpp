@@ -124,6 +124,15 @@ TEST(ScreenReader, AQuestionAskedAgainIsReadAgain) {
     EXPECT_EQ(reader.read(with_message), "\nNomi!\nQuanti giocatori (1-4)? 7");
 }
 
+TEST(ScreenReader, TheNextQuestionOnARowBelowStartsALineOfItsOwn) {
+    ScreenReader reader;
+    const Snapshot count = screen({{10, 14, "Quanti giocatori (1-4)? "}});
+    EXPECT_EQ(reader.read(asking(count, 1, 10, 38, "2")), "Quanti giocatori (1-4)? 2");
+    const Snapshot name =
+        screen({{10, 14, "Quanti giocatori (1-4)? 2"}, {12, 10, "COME TI CHIAMI GIOC.  1 ? "}});
+    EXPECT_EQ(reader.read(asking(name, 2, 12, 36)), "\nCOME TI CHIAMI GIOC. 1 ? ");
+}
+
 TEST(ScreenReader, GraphicsScreenIsToldByItsDescriptionsOnly) {
     ScreenReader reader;
     (void)reader.read(screen({{14, 5, "Premi un tasto per farli partire."}}));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "console/snapshot.hpp"
+#include "host/common/screen_reader.hpp"
+
+namespace kav::terminal {
+
+/// Whether the terminal plays as plain text for a screen reader or a
+/// braille display: asked for on the command line (`option`), or by
+/// KAVALORIUM_SCREEN_READER (`variable`) set to anything but "" or "0".
+bool screen_reader_wanted(bool option, const char* variable);
+
+/// The terminal's output in screen-reader mode: the game's text as the
+/// screen reader reads it (`host::ScreenReader`), with no escape sequence at
+/// all, no colour and no cursor movement, just text and line ends (CR LF,
+/// as the terminal's raw mode needs them). The bell stays the terminal's
+/// BEL, written by the host.
+class TextOutput {
+  public:
+    /// What `snapshot`, the next picture, adds.
+    std::string write(const Snapshot& snapshot);
+    /// A line end if a line is still open (a question): the program's last
+    /// words and the shell's prompt then start a line of their own.
+    std::string finish();
+
+  private:
+    host::ScreenReader reader_;
+    bool line_open_ = false;
+};
+
+}  // namespace kav::terminal
