@@ -20,7 +20,9 @@ namespace kav::terminal {
 /// The decoder keeps `this`, so a reader stays where it was made.
 class AnswerReader {
   public:
-    AnswerReader() : decoder_([this](const Token& reply) { take_answer(reply.bytes, answers_); }) {}
+    /// `utf8`: the terminal sends UTF-8 (see `InputTokenizer`).
+    explicit AnswerReader(bool utf8 = true)
+        : decoder_([this](const Token& reply) { take_answer(reply, answers_); }, utf8) {}
     AnswerReader(const AnswerReader&) = delete;
     AnswerReader& operator=(const AnswerReader&) = delete;
 
@@ -33,8 +35,9 @@ class AnswerReader {
     std::optional<Micros> deadline() const { return decoder_.deadline(); }
 
     const TerminalAnswers& answers() const { return answers_; }
-    /// The fence (the device attributes) has come: nothing more will.
-    bool fenced() const { return answers_.device_attributes; }
+    /// The fence (the device attributes) of the first round of questions
+    /// has come, or that of round `round`: nothing more will.
+    bool fenced(int round = 1) const { return answers_.fences >= round; }
 
   private:
     TerminalAnswers answers_;

@@ -30,9 +30,9 @@ int ansi_index(std::uint8_t pc_colour) {
 
 std::string pc_palette_bytes() {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out = "\x1b]4";
+    std::string out;
     for (std::uint8_t colour = 0; colour < 16; ++colour) {
-        out += ';';
+        out += "\x1b]4;";
         append_number(out, ansi_index(colour));
         out += ";rgb:";
         for (int shift : {16, 8, 0}) {
@@ -41,8 +41,29 @@ std::string pc_palette_bytes() {
             out += digits[value & 15];
             if (shift != 0) out += '/';
         }
+        out += "\x1b\\";
     }
-    return out + "\x1b\\";
+    return out;
+}
+
+std::string palette_restore_bytes(const TerminalFeatures& features) {
+    std::string out = "\x1b]104\x1b\\";
+    for (int index = 0; index < 16; ++index) {
+        const std::string& said = features.palette_at_start[static_cast<std::size_t>(index)];
+        if (said.empty()) continue;
+        out += "\x1b]4;";
+        append_number(out, index);
+        out += ';';
+        out += said;
+        out += "\x1b\\";
+    }
+    return out;
+}
+
+std::uint32_t pc_colour_at_ansi(int index) {
+    for (std::uint8_t colour = 0; colour < 16; ++colour)
+        if (ansi_index(colour) == index) return host::pc_colour(colour);
+    return 0;
 }
 
 std::uint8_t nearest_256(std::uint8_t colour) {

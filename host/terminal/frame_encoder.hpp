@@ -25,8 +25,13 @@ struct TerminalFeatures {
     /// which terminals without the mode ignore.
     bool synchronized_output = true;
     /// The terminal's 16 palette colours are set to the PC's (OSC 4) while
-    /// the game runs, and put back (OSC 104) at the end.
+    /// the game runs, and put back at the end: reset (OSC 104) and each set
+    /// again to the colour it had (`palette_at_start`), for the terminals
+    /// that take no reset.
     bool pc_palette = false;
+    /// The 16 colours (ANSI numbering) as the terminal said them at start
+    /// (`rgb:cdcd/0000/0000`; empty where it did not).
+    std::array<std::string, 16> palette_at_start{};
     /// The kitty keyboard protocol is switched on (its disambiguating level):
     /// Esc and the keys with modifiers come as sequences of their own.
     bool kitty_keyboard = false;
@@ -44,8 +49,17 @@ struct TerminalFeatures {
 /// the PC counts blue, green, red from bit 0, ANSI red, green, blue.
 int ansi_index(std::uint8_t pc_colour);
 
-/// The bytes that set the terminal's 16 palette colours to the PC's.
+/// The bytes that set the terminal's 16 palette colours to the PC's, one
+/// OSC 4 for each (some terminals take only the first colour of one that
+/// sets several).
 std::string pc_palette_bytes();
+
+/// The bytes that put the palette back as `features` says it was.
+std::string palette_restore_bytes(const TerminalFeatures& features);
+
+/// The colour (0xRRGGBB) that PC colour `pc_colour` sets at ANSI index
+/// `ansi_index(pc_colour)`, by ANSI index.
+std::uint32_t pc_colour_at_ansi(int index);
 
 /// The entry of the 256-colour palette (16-255, which do not depend on the
 /// terminal's theme) nearest to a PC colour.

@@ -24,11 +24,14 @@ bool opens_string(unsigned char b) {
     return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
 }
 
-/// The byte after ESC that opens the string `bytes` begins, for the C1
-/// forms too: U+009D OSC, U+0090 DCS, U+009F APC, U+009E PM, U+0098 SOS.
-char string_introducer(std::string_view bytes) {
-    if (bytes[0] == '\x1b') return bytes[1];
-    switch (static_cast<unsigned char>(bytes[1])) {
+/// The 7-bit form (the byte after ESC) of an 8-bit control that opens a
+/// sequence, or 0: CSI, SS3, OSC, DCS, APC, PM, SOS.
+char seven_bit_form(unsigned char c1) {
+    switch (c1) {
+        case 0x9B:
+            return '[';
+        case 0x8F:
+            return 'O';
         case 0x9D:
             return ']';
         case 0x90:
@@ -37,9 +40,21 @@ char string_introducer(std::string_view bytes) {
             return '_';
         case 0x9E:
             return '^';
-        default:
+        case 0x98:
             return 'X';
+        default:
+            return 0;
     }
+}
+
+constexpr unsigned char string_terminator = 0x9C;
+
+/// How many continuation bytes follow a UTF-8 lead byte (0: none is one).
+int continuation_bytes(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return 0;
 }
 
 }  // namespace
@@ -68,6 +83,8 @@ bool InputTokenizer::advance(unsigned char b, State next) {
 
 void InputTokenizer::start(State state, std::string_view bytes) {
     state_ = state;
+    introducer_length_ = bytes.size() == 1 && bytes[0] != '\x1b' ? 1 : 2;
+    string_utf8_left_ = 0;
     // clear and append rather than assign: gcc 12 sees a false overlap in
     // an inlined assign of a short literal (-Wrestrict at -O2 and above).
     sequence_.clear();
@@ -102,10 +119,11 @@ void InputTokenizer::emit(TokenKind kind, const Sink& out) {
     switch (kind) {
         case TokenKind::control_sequence:
         case TokenKind::ss3: {
-            // After the two bytes of the introducer (ESC [, or U+009B).
-            std::size_t at = 2;
+            // After the introducer (ESC [, U+009B or the byte 9B).
+            const std::size_t from = introducer_length_;
+            std::size_t at = from;
             while (at < all.size() - 1 && is_parameter(static_cast<unsigned char>(all[at]))) ++at;
-            token.parameters = all.substr(2, at - 2);
+            token.parameters = all.substr(from, at - from);
             token.intermediates = all.substr(at, all.size() - 1 - at);
             token.final = all.back();
             break;
@@ -114,8 +132,11 @@ void InputTokenizer::emit(TokenKind kind, const Sink& out) {
             token.final = all.back();
             break;
         case TokenKind::string:
-            token.introducer = string_introducer(all);
-            token.body = all.substr(2, body_end_ - 2);
+            token.introducer =
+                all[0] == '\x1b'
+                    ? all[1]
+                    : seven_bit_form(static_cast<unsigned char>(all[introducer_length_ - 1]));
+            token.body = all.substr(introducer_length_, body_end_ - introducer_length_);
             break;
         default:
             break;
@@ -131,10 +152,16 @@ bool InputTokenizer::take(unsigned char b, const Sink& out) {
                 start(State::escape, "\x1b");
                 return true;
             }
-            if (b < 0x80) {
+            if (b < 0x80 || (!utf8_ && b >= 0xA0)) {
+                // ASCII, or a Latin-1 character where the terminal is not in UTF-8.
                 const char c = static_cast<char>(b);
                 emit_character(TokenKind::character, std::string_view(&c, 1), b, out);
                 return true;
+            }
+            if (b < 0xA0) {
+                // An 8-bit control: no UTF-8 character begins with it.
+                const char c = static_cast<char>(b);
+                return take_c1(b, std::string_view(&c, 1));
             }
             start(State::utf8, {});
             return take_utf8(b, out);
@@ -178,10 +205,27 @@ bool InputTokenizer::take(unsigned char b, const Sink& out) {
             return take_sequence_byte(b, TokenKind::ss3, out);
         case State::string:
         case State::string_escape:
-        case State::string_c2:
             return take_string(b, out);
     }
     return true;
+}
+
+bool InputTokenizer::take_c1(unsigned char c1, std::string_view bytes) {
+    drop();
+    switch (seven_bit_form(c1)) {
+        case '[':
+            start(State::control_sequence, bytes);
+            return true;
+        case 'O':
+            start(State::ss3, bytes);
+            return true;
+        case 0:
+            // Any other control (a stray ST among them) stands for nothing.
+            return true;
+        default:
+            start(State::string, bytes);
+            return true;
+    }
 }
 
 bool InputTokenizer::take_utf8(unsigned char b, const Sink& out) {
@@ -198,23 +242,10 @@ bool InputTokenizer::take_utf8(unsigned char b, const Sink& out) {
         drop();
         return true;
     }
-    // The C1 controls that open a sequence, as UTF-8.
-    switch (*decoded.character) {
-        case 0x9B:
-            state_ = State::control_sequence;
-            return true;
-        case 0x8F:
-            state_ = State::ss3;
-            return true;
-        case 0x9D:
-        case 0x90:
-        case 0x9F:
-        case 0x9E:
-        case 0x98:
-            state_ = State::string;
-            return true;
-        default:
-            break;
+    // The 8-bit controls as UTF-8 characters.
+    if (*decoded.character >= 0x80 && *decoded.character < 0xA0) {
+        const std::string bytes = sequence_;
+        return take_c1(static_cast<unsigned char>(*decoded.character), bytes);
     }
     const std::string bytes = sequence_;
     drop();
@@ -223,7 +254,7 @@ bool InputTokenizer::take_utf8(unsigned char b, const Sink& out) {
 }
 
 bool InputTokenizer::take_control_sequence(unsigned char b, const Sink& out) {
-    const std::string_view so_far = std::string_view(sequence_).substr(2);
+    const std::string_view so_far = std::string_view(sequence_).substr(introducer_length_);
     if (state_ == State::rxvt_dollar) {
         state_ = State::control_sequence;
         if (!is_final(b) && !is_intermediate(b)) {
@@ -231,8 +262,8 @@ bool InputTokenizer::take_control_sequence(unsigned char b, const Sink& out) {
             emit(TokenKind::control_sequence, out);
             return false;
         }
-    } else if (so_far.empty() && !too_long_ && sequence_[0] == '\x1b') {
-        if (b == '[') return advance(b, State::linux_key);
+    } else if (so_far.empty() && !too_long_) {
+        if (b == '[' && sequence_[0] == '\x1b') return advance(b, State::linux_key);
         if (b == 'M') {
             keep(b);
             state_ = State::mouse;
@@ -290,24 +321,37 @@ bool InputTokenizer::take_mouse(unsigned char b, const Sink& out) {
 
 bool InputTokenizer::take_string(unsigned char b, const Sink& out) {
     if (state_ == State::string_escape) {
+        state_ = State::string;
         if (b == '\\') {
             keep(b);
             emit(TokenKind::string, out);
             return true;
         }
-        // Not ST: the string is broken off, and the Esc begins afresh.
-        start(State::escape, "\x1b");
+        if (b == '[' || b == 'O' || opens_string(b) || sequence_.size() == introducer_length_ + 1) {
+            // Another sequence begins (or an Esc after the introducer alone):
+            // the string is cut off, and the Esc begins afresh.
+            start(State::escape, "\x1b");
+            return false;
+        }
+        // An Esc alone ends the string; what follows it is read afresh.
+        emit(TokenKind::string, out);
         return false;
     }
-    if (state_ == State::string_c2) {
-        state_ = State::string;
-        if (b == 0x9C) {
+    if (string_utf8_left_ > 0) {
+        if (is_continuation(b)) {
             keep(b);
-            emit(TokenKind::string, out);
+            --string_utf8_left_;
+            // A character of two bytes may be an 8-bit control (C2 9C).
+            const std::size_t size = sequence_.size();
+            if (string_utf8_left_ == 0 && !too_long_ &&
+                static_cast<unsigned char>(sequence_[size - 2]) == 0xC2 && b < 0xA0) {
+                body_end_ = size - 2;
+                return take_string_c1(b, std::string_view(sequence_).substr(size - 2), out);
+            }
             return true;
         }
-        // The 0xC2 began a character of the string; this byte is read as
-        // part of the string.
+        // The character stops short: it stays in the string as it came.
+        string_utf8_left_ = 0;
     }
     switch (b) {
         case 0x07:
@@ -322,13 +366,33 @@ bool InputTokenizer::take_string(unsigned char b, const Sink& out) {
         case 0x1A:  // SUB
             drop();
             return false;
-        case 0xC2:
-            body_end_ = sequence_.size();
-            return advance(b, State::string_c2);
         default:
-            keep(b);
-            return true;
+            break;
     }
+    if (b >= 0x80 && b < 0xA0) {
+        // An 8-bit control: no part of a character here.
+        body_end_ = sequence_.size();
+        const char c = static_cast<char>(b);
+        return take_string_c1(b, std::string_view(&c, 1), out);
+    }
+    if (utf8_) string_utf8_left_ = continuation_bytes(b);
+    keep(b);
+    return true;
+}
+
+bool InputTokenizer::take_string_c1(unsigned char c1, std::string_view bytes, const Sink& out) {
+    if (c1 == string_terminator) {
+        if (bytes.size() == 1) keep(c1);
+        emit(TokenKind::string, out);
+        return true;
+    }
+    if (seven_bit_form(c1) != 0) {
+        // Another sequence begins: the string is cut off.
+        const std::string introducer(bytes);
+        return take_c1(c1, introducer);
+    }
+    if (bytes.size() == 1) keep(c1);
+    return true;
 }
 
 void InputTokenizer::finish(const Sink& out) {
@@ -379,9 +443,9 @@ void InputTokenizer::finish(const Sink& out) {
                 emit_character(TokenKind::escape, "\x1b", esc, out);
                 return;
             }
-            drop();
+            // A string that an Esc alone ended.
+            emit(TokenKind::string, out);
             return;
-        case State::string_c2:
         case State::utf8:
             drop();
             return;

@@ -58,15 +58,28 @@ struct Token {
 /// whole, however the bytes are split between reads. It knows the forms,
 /// not what they mean; the key decoder above it does.
 ///
-/// A byte that breaks a sequence (a control byte inside a control sequence,
-/// an ESC inside a string other than the one of ST) drops what came before
-/// it, and is read afresh. CAN and SUB cancel a string the same way. A
-/// sequence longer than `longest_sequence` bytes is dropped whole, up to
-/// its end, not a byte of it typed.
+/// The 8-bit controls (CSI, SS3, OSC, DCS, APC, PM, SOS and ST, the bytes
+/// 0x80-0x9F) open and end sequences as their 7-bit forms do wherever they
+/// are not part of a UTF-8 character: as UTF-8 characters of their own (C2
+/// 9B), as bytes alone where a UTF-8 character cannot be (9B), and always
+/// as bytes where the terminal is not in UTF-8 (then a byte from 0xA0 up is
+/// the Latin-1 character of that value).
+///
+/// A byte that breaks a sequence (a control byte inside a control sequence)
+/// drops what came before it, and is read afresh. A string ends with ST or
+/// BEL, or with an ESC that no backslash follows (rxvt ends its answers so):
+/// then what follows the ESC is read afresh. A string cut off by the start
+/// of another sequence (ESC and an introducer, or an 8-bit introducer) is
+/// dropped whole; CAN and SUB cancel one the same way. A sequence longer
+/// than `longest_sequence` bytes is dropped whole, up to its end, not a
+/// byte of it typed.
 class InputTokenizer {
   public:
     using Sink = std::function<void(const Token&)>;
     static constexpr std::size_t longest_sequence = 4096;
+
+    /// `utf8`: the terminal sends UTF-8 (see above).
+    explicit InputTokenizer(bool utf8 = true) : utf8_(utf8) {}
 
     /// Reads `bytes`, which follow those of the last call; `out` gets every
     /// token they complete, in order.
@@ -90,8 +103,7 @@ class InputTokenizer {
         mouse,             // ESC [ M and up to two coordinates
         ss3,               // ESC O ...
         string,            // ESC ] ...
-        string_escape,     // ... ESC: ST, or the string is broken
-        string_c2,         // ... 0xC2: U+009C, or a character of the string
+        string_escape,     // ... ESC: ST, the end of the string, or another sequence
         utf8,              // a character's first bytes
     };
 
@@ -104,6 +116,11 @@ class InputTokenizer {
     bool take_sequence_byte(unsigned char b, TokenKind kind, const Sink& out);
     bool take_mouse(unsigned char b, const Sink& out);
     bool take_string(unsigned char b, const Sink& out);
+    /// An 8-bit control `c1` (0x80-0x9F) that is not part of a character,
+    /// outside a string; `bytes` as it came.
+    bool take_c1(unsigned char c1, std::string_view bytes);
+    /// The same inside a string: ST ends it, an introducer cuts it off.
+    bool take_string_c1(unsigned char c1, std::string_view bytes, const Sink& out);
 
     void keep(unsigned char b);
     /// Keeps `b` and goes on in `next`.
@@ -118,12 +135,15 @@ class InputTokenizer {
     /// The sequence so far is ESC and one byte: the Alt key of that byte.
     bool only_introducer() const { return sequence_.size() == 2 && sequence_[0] == '\x1b'; }
 
+    bool utf8_;
     State state_ = State::ground;
-    std::string sequence_;      // the bytes of the unfinished token, up to the bound
-    bool too_long_ = false;     // bytes were left out of `sequence_`
-    std::size_t body_end_ = 0;  // string: where its terminator starts
-    int mouse_left_ = 0;        // coordinates still to come
-    bool mouse_lead_ = false;   // the last coordinate began a UTF-8 character
+    std::string sequence_;               // the bytes of the unfinished token, up to the bound
+    bool too_long_ = false;              // bytes were left out of `sequence_`
+    std::size_t body_end_ = 0;           // string: where its terminator starts
+    std::size_t introducer_length_ = 2;  // ESC [, C2 9B: 2; 9B: 1
+    int string_utf8_left_ = 0;           // continuation bytes still due in a string
+    int mouse_left_ = 0;                 // coordinates still to come
+    bool mouse_lead_ = false;            // the last coordinate began a UTF-8 character
 };
 
 }  // namespace kav::terminal

@@ -45,7 +45,9 @@ class KeyDecoder {
     using Replies = std::function<void(const Token&)>;
 
     KeyDecoder() = default;
-    explicit KeyDecoder(Replies replies) : replies_(std::move(replies)) {}
+    /// `utf8`: the terminal sends UTF-8 (see `InputTokenizer`).
+    explicit KeyDecoder(Replies replies, bool utf8 = true)
+        : tokenizer_(utf8), replies_(std::move(replies)) {}
 
     /// Bytes that arrived at `now`. The keys they complete are appended to
     /// `keys`; an unfinished sequence waits for more bytes or the timeout.

@@ -46,7 +46,7 @@ struct RestoreRecord {
     int output_fd = -1;
     int events_fd = -1;
     termios saved{};
-    char bytes[2][256] = {};
+    char bytes[2][2048] = {};
     std::size_t length[2] = {};
     std::atomic<int> in_use{0};
     struct sigaction previous[NSIG] = {};

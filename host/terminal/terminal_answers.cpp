@@ -6,64 +6,8 @@ namespace kav::terminal {
 
 namespace {
 
-enum class Kind { csi, dcs, osc, apc, other };
-
-struct Parts {
-    Kind kind = Kind::other;
-    std::string_view body;  // between the introducer and the terminator
-};
-
 bool ends_with(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-/// The kind of a sequence and its body, in the 7-bit or 8-bit form.
-Parts split(std::string_view s) {
-    Parts parts;
-    std::size_t intro = 0;
-    char kind = 0;
-    if (s.size() >= 2 && s[0] == '\x1b') {
-        kind = s[1];
-        intro = 2;
-    } else if (!s.empty()) {
-        switch (static_cast<unsigned char>(s[0])) {
-            case 0x9B:
-                kind = '[';
-                break;
-            case 0x90:
-                kind = 'P';
-                break;
-            case 0x9D:
-                kind = ']';
-                break;
-            case 0x9F:
-                kind = '_';
-                break;
-            default:
-                return parts;
-        }
-        intro = 1;
-    }
-    std::string_view body = s.substr(intro);
-    if (kind == '[') {
-        parts.kind = Kind::csi;
-        parts.body = body;
-        return parts;
-    }
-    // Strings end with ST (ESC \ or 0x9C), an OSC also with BEL.
-    if (ends_with(body, "\x1b\\")) {
-        body.remove_suffix(2);
-    } else if (ends_with(body, "\x9c") || (kind == ']' && ends_with(body, "\a"))) {
-        body.remove_suffix(1);
-    } else {
-        return parts;
-    }
-    parts.body = body;
-    parts.kind = kind == 'P'   ? Kind::dcs
-                 : kind == ']' ? Kind::osc
-                 : kind == '_' ? Kind::apc
-                               : Kind::other;
-    return parts;
 }
 
 /// The fields of a parameter string split at `separators`; an empty field
@@ -106,6 +50,7 @@ bool take_csi(std::string_view body, TerminalAnswers& answers) {
     const auto values = numbers(parameters);
     if (private_marker && final == 'c') {
         answers.device_attributes = true;
+        ++answers.fences;
         for (std::size_t i = 1; i < values.size(); ++i)
             if (values[i] == 4) answers.sixel = true;
         return true;
@@ -155,8 +100,19 @@ bool take_dcs(std::string_view body, TerminalAnswers& answers) {
 }
 
 bool take_osc(std::string_view body, TerminalAnswers& answers) {
-    if (body.substr(0, 4) != "4;1;" || body.substr(4, 4) != "rgb:") return false;
-    answers.palette = true;
+    // 4;N;rgb:R/G/B, for one colour N of the 16.
+    const auto f = fields(body, ";");
+    if (f.size() != 3 || f[0] != "4") return false;
+    const std::optional<int> index = number(f[1]);
+    const std::optional<std::uint32_t> rgb = parse_rgb(f[2]);
+    if (!index || *index >= 16 || !rgb) return false;
+    const auto i = static_cast<std::size_t>(*index);
+    if (!answers.palette_at_start[i]) {
+        answers.palette_at_start[i] = rgb;
+        answers.palette_said[i] = std::string(f[2]);
+    } else {
+        answers.palette_read_back[i] = rgb;
+    }
     return true;
 }
 
@@ -172,34 +128,99 @@ bool take_apc(std::string_view body, TerminalAnswers& answers) {
     return true;
 }
 
+std::string palette_questions() {
+    std::string out;
+    for (int i = 0; i < 16; ++i) out += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
+    return out;
+}
+
 }  // namespace
 
-std::string capability_query() {
-    return "\x1b_Gi=" + std::to_string(kitty_query_id) +
-           ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"       // kitty graphics, one pixel
-           "\x1b[?u"                                // kitty keyboard flags
-           "\x1b[16t"                               // the cell size in pixels
-           "\x1b[?2;1;0S"                           // the largest sixel image
-           "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"  // a 24-bit colour read back
-           "\x1b]4;1;?\x1b\\"                       // palette colour 1
-           "\x1b[c";                                // the fence
+bool TerminalAnswers::palette_known() const {
+    for (const auto& colour : palette_at_start)
+        if (!colour) return false;
+    return true;
+}
+
+std::optional<std::uint32_t> parse_rgb(std::string_view spec) {
+    if (spec.substr(0, 4) != "rgb:") return std::nullopt;
+    const auto parts = fields(spec.substr(4), "/");
+    if (parts.size() != 3) return std::nullopt;
+    std::uint32_t rgb = 0;
+    for (const std::string_view part : parts) {
+        if (part.empty() || part.size() > 4) return std::nullopt;
+        std::uint32_t value = 0;
+        for (const char c : part) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return std::nullopt;
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        // Scaled from 1-4 hex digits to 8 bits, rounded.
+        const std::uint32_t top = (1u << (4 * part.size())) - 1;
+        rgb = (rgb << 8) | ((value * 255 + top / 2) / top);
+    }
+    return rgb;
+}
+
+std::string capability_query(bool multiplexer) {
+    std::string query;
+    if (!multiplexer)
+        query += "\x1b_Gi=" + std::to_string(kitty_query_id) +
+                 ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty graphics, one pixel
+    query +=
+        "\x1b[?u"                                   // kitty keyboard flags
+        "\x1b[16t"                                  // the cell size in pixels
+        "\x1b[?2;1;0S"                              // the largest sixel image
+        "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";    // a 24-bit colour read back
+    return query + palette_questions() + "\x1b[c";  // the palette, the fence
+}
+
+std::string palette_query() {
+    return palette_questions() + "\x1b[c";
+}
+
+std::string sixel_geometry_query() {
+    return "\x1b[?2;1;0S";
+}
+
+bool take_answer(const Token& token, TerminalAnswers& answers) {
+    switch (token.kind) {
+        case TokenKind::control_sequence: {
+            const std::string body =
+                std::string(token.parameters) + std::string(token.intermediates) + token.final;
+            return take_csi(body, answers);
+        }
+        case TokenKind::string:
+            switch (token.introducer) {
+                case 'P':
+                    return take_dcs(token.body, answers);
+                case ']':
+                    return take_osc(token.body, answers);
+                case '_':
+                    return take_apc(token.body, answers);
+                default:
+                    return false;
+            }
+        default:
+            return false;
+    }
 }
 
 bool take_answer(std::string_view sequence, TerminalAnswers& answers) {
-    const Parts parts = split(sequence);
-    switch (parts.kind) {
-        case Kind::csi:
-            return take_csi(parts.body, answers);
-        case Kind::dcs:
-            return take_dcs(parts.body, answers);
-        case Kind::osc:
-            return take_osc(parts.body, answers);
-        case Kind::apc:
-            return take_apc(parts.body, answers);
-        case Kind::other:
-            break;
-    }
-    return false;
+    // Cut by the same tokenizer as the terminal's input: one whole token.
+    InputTokenizer tokenizer;
+    int tokens = 0;
+    bool taken = false;
+    const auto take = [&](const Token& token) {
+        ++tokens;
+        if (tokens == 1) taken = take_answer(token, answers);
+    };
+    tokenizer.feed(sequence, take);
+    tokenizer.finish(take);
+    return taken && tokens == 1;
 }
 
 }  // namespace kav::terminal

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "host/terminal/input_tokenizer.hpp"
 
 namespace kav::terminal {
 
 /// What a terminal said about itself when asked at start.
 struct TerminalAnswers {
     /// The primary device attributes came: every answer the terminal gives
-    /// to the questions before them has come too.
+    /// to the questions before them has come too. `fences` counts them, one
+    /// for each round of questions.
     bool device_attributes = false;
+    int fences = 0;
     bool sixel = false;           // attribute 4 among the device attributes
     bool kitty_graphics = false;  // the graphics query was answered OK
     /// The kitty keyboard protocol's flags, when the terminal has it.
@@ -23,25 +29,48 @@ struct TerminalAnswers {
     std::optional<int> sixel_max_height;
     /// A 24-bit background was read back as set.
     bool truecolor = false;
-    /// A colour of the terminal's palette was read back: it takes OSC 4.
-    bool palette = false;
+    /// The terminal's 16 palette colours (ANSI numbering) as it first
+    /// answered them (0xRRGGBB), and each as it said it, to be put back
+    /// exactly: `rgb:cdcd/0000/0000`.
+    std::array<std::optional<std::uint32_t>, 16> palette_at_start{};
+    std::array<std::string, 16> palette_said{};
+    /// The same colours as answered again, after they were set.
+    std::array<std::optional<std::uint32_t>, 16> palette_read_back{};
+
+    /// All 16 colours of the palette were answered.
+    bool palette_known() const;
 
     friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
-/// The questions asked at start, in one write: the kitty graphics query, the
-/// kitty keyboard flags, the cell size, the sixel geometry, a 24-bit colour
-/// set and read back with DECRQSS (and the colours reset), palette colour 1,
-/// and last the primary device attributes, which every terminal answers, as
-/// the fence after which nothing more will come.
-std::string capability_query();
+/// The questions asked at start, in one write: the kitty graphics query
+/// (not inside a terminal multiplexer, which takes it for something else),
+/// the kitty keyboard flags, the cell size, the sixel geometry, a 24-bit
+/// colour set and read back with DECRQSS (and the colours reset), the 16
+/// palette colours, and last the primary device attributes, which every
+/// terminal answers, as the fence after which nothing more will come.
+std::string capability_query(bool multiplexer = false);
+
+/// The 16 palette colours asked again, and the fence.
+std::string palette_query();
+
+/// The question for the sixel geometry alone (asked again after a resize:
+/// the terminal may allow a larger image in a larger window).
+std::string sixel_geometry_query();
 
 /// The id the kitty graphics query uses.
 inline constexpr int kitty_query_id = 31;
 
-/// Takes one whole answer (a control sequence from its ESC, or its C1 form,
-/// to its final byte or string terminator) into `answers`. Anything else is
-/// left alone; false when it was not an answer to these questions.
+/// Takes one whole answer, as the input tokenizer cut it, into `answers`.
+/// Anything else is left alone; false when it was not an answer to these
+/// questions.
+bool take_answer(const Token& token, TerminalAnswers& answers);
+/// The same for the bytes of one answer (a control sequence from its ESC,
+/// or its 8-bit form, to its final byte or string terminator).
 bool take_answer(std::string_view sequence, TerminalAnswers& answers);
+
+/// A colour as terminals say it in OSC 4 (`rgb:R/G/B`, one to four hex
+/// digits each), as 0xRRGGBB; nothing for any other form.
+std::optional<std::uint32_t> parse_rgb(std::string_view spec);
 
 }  // namespace kav::terminal

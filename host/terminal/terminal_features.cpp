@@ -63,7 +63,7 @@ std::string mode_bytes(const TerminalFeatures& features, const TerminalFeatures&
     if (features.kitty_keyboard && !before.kitty_keyboard) bytes += "\x1b[>1u";
     if (!features.kitty_keyboard && before.kitty_keyboard) bytes += "\x1b[<u";
     if (features.pc_palette && !before.pc_palette) bytes += pc_palette_bytes();
-    if (!features.pc_palette && before.pc_palette) bytes += "\x1b]104\x1b\\";
+    if (!features.pc_palette && before.pc_palette) bytes += palette_restore_bytes(before);
     return bytes;
 }
 
@@ -77,10 +77,10 @@ std::string restore_bytes(const TerminalFeatures& features) {
         // that was resized meanwhile (tmux) may otherwise carry lines of the
         // game's picture over into the normal screen it restores.
         "\x1b[H\x1b[2J";
-    if (features.cursor_shape) bytes += "\x1b[0 q";                 // the user's cursor shape
-    if (features.kitty_images) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\";  // every image gone
-    if (features.kitty_keyboard) bytes += "\x1b[<u";                // the keys as they were
-    if (features.pc_palette) bytes += "\x1b]104\x1b\\";             // the terminal's colours
+    if (features.cursor_shape) bytes += "\x1b[0 q";                     // the user's cursor shape
+    if (features.kitty_images) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\";      // every image gone
+    if (features.kitty_keyboard) bytes += "\x1b[<u";                    // the keys as they were
+    if (features.pc_palette) bytes += palette_restore_bytes(features);  // the terminal's colours
     bytes +=
         "\x1b[?7h"
         "\x1b[?25h"

@@ -116,14 +116,24 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     // Linux console takes no such questions: it would print some of them.)
     // One reader of the terminal's input from here on: the keyboard thread
     // takes it over once the first answers are in.
-    AnswerReader reader;
+    AnswerReader reader(
+        terminal::utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
     std::vector<KeyEvent> typed;
     // Nor does plain text ask anything: the questions are escape sequences.
     if (!as_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0))
         terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, terminal::answer_patience,
-                               reader, typed);
+                               terminal::capability_query(multiplexer), 1, reader, typed);
     TerminalAnswers answers = reader.answers();
     terminal::TerminalModes modes = terminal::choose_modes(answers, features, forced, multiplexer);
+    if (reader.fenced() && terminal::palette_worth_trying(answers, features, forced)) {
+        // The PC's palette is kept only where the terminal shows it: set,
+        // then read back (and put back at once where it is not right).
+        session.set_features(terminal::palette_trial(modes).features);
+        terminal::ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, terminal::answer_patience,
+                               terminal::palette_query(), 2, reader, typed);
+        answers = reader.answers();
+        modes = terminal::choose_modes(answers, features, forced, multiplexer);
+    }
     if (as_text) modes = {.features = features};
     session.set_features(modes.features);
     LateAnswers late(events);

@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_modes.hpp"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace kav::terminal {
@@ -89,19 +90,52 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeature
     TerminalFeatures& f = modes.features;
     f.kitty_images = modes.images == ImageProtocol::kitty;
     f.kitty_keyboard = forced.kitty_keyboard.value_or(answers.kitty_keyboard.has_value());
+    f.palette_at_start = answers.palette_said;
     if (forced.colours) {
         f.colours = *forced.colours;
         f.pc_palette = forced.palette.value_or(false);
     } else if (answers.truecolor || guessed.colours == ColourMode::truecolor) {
         f.colours = ColourMode::truecolor;
         f.pc_palette = false;
-    } else if (answers.palette) {
+    } else if (palette_read_back_right(answers)) {
         // The terminal's own 16 colours become the PC's, and are used even
-        // where the 256-colour cube has colours near them.
+        // where the 256-colour cube has colours near them, or where the
+        // terminfo entry counts only 8.
         f.pc_palette = true;
-        if (f.colours == ColourMode::indexed256) f.colours = ColourMode::ansi16;
+        f.colours = ColourMode::ansi16;
     }
     return modes;
+}
+
+bool palette_worth_trying(const TerminalAnswers& answers, const TerminalFeatures& guessed,
+                          const ForcedModes& forced) {
+    return answers.palette_known() && !answers.truecolor &&
+           guessed.colours != ColourMode::truecolor && !forced.colours;
+}
+
+TerminalModes palette_trial(const TerminalModes& modes) {
+    TerminalModes trial = modes;
+    trial.features.pc_palette = true;
+    trial.features.colours = ColourMode::ansi16;
+    return trial;
+}
+
+bool palette_read_back_right(const TerminalAnswers& answers) {
+    for (int index = 0; index < 16; ++index)
+        if (answers.palette_read_back[static_cast<std::size_t>(index)] != pc_colour_at_ansi(index))
+            return false;
+    return true;
+}
+
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* value : {lc_all, lc_ctype, lang}) {
+        if (value == nullptr || *value == '\0') continue;
+        std::string name(value);
+        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (name == "c" || name == "posix") return true;
+        return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+    }
+    return true;
 }
 
 bool in_multiplexer(const char* term, const char* tmux, const char* sty) {

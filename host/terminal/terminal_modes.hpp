@@ -41,11 +41,29 @@ struct TerminalModes {
 };
 
 /// The modes from what the terminal answered, what its name and COLORTERM
-/// gave (`guessed`) and what is forced. Inside a terminal multiplexer
+/// gave (`guessed`) and what is forced. The PC's palette is used only where
+/// it was read back right (see `palette_trial`), with the 16 colours of the
+/// ANSI palette whatever the terminfo entry says. Inside a terminal multiplexer
 /// (`multiplexer`: tmux or screen) the graphics screen stays characters: the
 /// multiplexer draws over images that pass through it.
 TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeatures& guessed,
                            const ForcedModes& forced, bool multiplexer);
+
+/// True when the PC's palette is worth setting and reading back: the
+/// terminal said all 16 of its colours, and neither 24-bit colour nor a
+/// colour mode of the environment's comes first.
+bool palette_worth_trying(const TerminalAnswers& answers, const TerminalFeatures& guessed,
+                          const ForcedModes& forced);
+/// The modes with the PC's palette set, to be read back (`palette_query`)
+/// before `choose_modes` keeps it.
+TerminalModes palette_trial(const TerminalModes& modes);
+/// True when the palette read back is the PC's, every one of the 16.
+bool palette_read_back_right(const TerminalAnswers& answers);
+
+/// True when the terminal is taken to send UTF-8, from the locale's
+/// variables (null when unset): unless the first of them that is set names
+/// a locale other than C or POSIX without UTF-8 in it.
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang);
 
 /// True inside tmux or screen, from TERM and the variables they set.
 bool in_multiplexer(const char* term, const char* tmux, const char* sty);

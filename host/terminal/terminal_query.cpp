@@ -9,12 +9,13 @@
 
 namespace kav::terminal {
 
-void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience, AnswerReader& reader,
+void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience,
+                  const std::string& questions, int round, AnswerReader& reader,
                   std::vector<KeyEvent>& keys) {
-    if (!write_all(output_fd, capability_query())) return;
+    if (!write_all(output_fd, questions)) return;
     const Micros until = clock.now() + patience;
     char buffer[512];
-    while (!reader.fenced()) {
+    while (!reader.fenced(round)) {
         const Micros left = until - clock.now();
         if (left <= 0) break;
         pollfd fd{input_fd, POLLIN, 0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "console/clock.hpp"
@@ -8,12 +9,14 @@
 
 namespace kav::terminal {
 
-/// Asks the terminal on `output_fd` what it can do (`capability_query`) and
-/// reads its answers from `input_fd` into `reader` until the fence has come
+/// Asks the terminal on `output_fd` the `questions` of round `round` (the
+/// first: `capability_query`; each round ends with the fence) and reads its
+/// answers from `input_fd` into `reader` until that round's fence has come
 /// or `patience` has passed, whichever is first: a terminal that answers
 /// costs one round trip, one that does not the patience. Keys typed
 /// meanwhile are appended to `keys`.
-void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience, AnswerReader& reader,
+void ask_terminal(int input_fd, int output_fd, Clock& clock, Micros patience,
+                  const std::string& questions, int round, AnswerReader& reader,
                   std::vector<KeyEvent>& keys);
 
 }  // namespace kav::terminal

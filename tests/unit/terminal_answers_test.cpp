@@ -27,13 +27,28 @@ TEST(TerminalAnswers, EachAnswerTellsItsPart) {
         return a;
     };
     const Case cases[] = {
-        {"DA1 with sixel", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true,
-         with([](auto& a) { a.device_attributes = a.sixel = true; })},
-        {"DA1 without", "\x1b[?62;c", true, with([](auto& a) { a.device_attributes = true; })},
-        {"DA1 of a VT100 whose class is 4", "\x1b[?4;2c", true,
-         with([](auto& a) { a.device_attributes = true; })},
-        {"DA1, 8-bit", "\x9b?64;4c", true,
-         with([](auto& a) { a.device_attributes = a.sixel = true; })},
+        {"DA1 with sixel", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, with([](auto& a) {
+             a.device_attributes = a.sixel = true;
+             a.fences = 1;
+         })},
+        {"DA1 without", "\x1b[?62;c", true, with([](auto& a) {
+             a.device_attributes = true;
+             a.fences = 1;
+         })},
+        {"DA1 of a VT100 whose class is 4", "\x1b[?4;2c", true, with([](auto& a) {
+             a.device_attributes = true;
+             a.fences = 1;
+         })},
+        {"DA1, 8-bit", "\x9b?64;4c", true, with([](auto& a) {
+             a.device_attributes = a.sixel = true;
+             a.fences = 1;
+         })},
+        {"DA1, 8-bit as UTF-8", "\xc2\x9b?64;4c", true, with([](auto& a) {
+             a.device_attributes = a.sixel = true;
+             a.fences = 1;
+         })},
+        {"kitty graphics OK, 8-bit", "\x9fGi=31;OK\x9c", true,
+         with([](auto& a) { a.kitty_graphics = true; })},
         {"kitty graphics OK", "\x1b_Gi=31;OK\x1b\\", true,
          with([](auto& a) { a.kitty_graphics = true; })},
         {"kitty graphics refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", true, {}},
@@ -61,9 +76,20 @@ TEST(TerminalAnswers, EachAnswerTellsItsPart) {
          with([](auto& a) { a.truecolor = true; })},
         {"rounded to the 256 colours", "\x1bP1$r0;48;5;16m\x1b\\", true, {}},
         {"not understood", "\x1bP0$r\x1b\\", true, {}},
-        {"palette, ST", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", true,
-         with([](auto& a) { a.palette = true; })},
-        {"palette, BEL", "\x1b]4;1;rgb:cc/00/00\a", true, with([](auto& a) { a.palette = true; })},
+        {"palette, ST", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", true, with([](auto& a) {
+             a.palette_at_start[1] = 0xCD0000;
+             a.palette_said[1] = "rgb:cdcd/0000/0000";
+         })},
+        {"palette, BEL", "\x1b]4;15;rgb:ff/80/0\a", true, with([](auto& a) {
+             a.palette_at_start[15] = 0xFF8000;
+             a.palette_said[15] = "rgb:ff/80/0";
+         })},
+        {"palette, rxvt's lone ESC", "\x1b]4;3;rgb:aaaa/5555/0000\x1b", true, with([](auto& a) {
+             a.palette_at_start[3] = 0xAA5500;
+             a.palette_said[3] = "rgb:aaaa/5555/0000";
+         })},
+        {"palette beyond 16", "\x1b]4;16;rgb:00/00/00\x1b\\", false, {}},
+        {"palette in another form", "\x1b]4;1;#cd0000\x1b\\", false, {}},
         {"a title report", "\x1b]l title\x1b\\", false, {}},
         {"a key", "\x1b[A", false, {}},
         {"a function key", "\x1b[15;2~", false, {}},
@@ -95,7 +121,7 @@ TEST(TerminalAnswers, WhatXtermAndKittyAnswerAddsUp) {
     EXPECT_FALSE(a.cell_width);
     EXPECT_EQ(a.sixel_max_width, 480);
     EXPECT_TRUE(a.truecolor);
-    EXPECT_TRUE(a.palette);
+    EXPECT_EQ(a.palette_at_start[1], 0xCD0000u);
 
     const std::vector<std::string> kitty = {"\x1b_Gi=31;OK\x1b\\",
                                             "\x1b[?0u",
@@ -125,15 +151,29 @@ TEST(TerminalAnswers, TheQuestionsEndWithTheFenceAndLeaveTheColoursAsTheyWere) {
 }
 
 TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
+    // A terminal that said its 16 colours, and read the PC's back (or not).
+    const auto said_palette = [](TerminalAnswers& a, bool read_back_right) {
+        for (int i = 0; i < 16; ++i) {
+            a.palette_at_start[i] = 0x101010;
+            a.palette_said[i] = "rgb:10/10/10";
+            a.palette_read_back[i] = read_back_right ? pc_colour_at_ansi(i) : 0x101010;
+        }
+    };
     TerminalAnswers xterm;  // xterm -ti vt340
-    xterm.device_attributes = xterm.sixel = xterm.truecolor = xterm.palette = true;
+    xterm.device_attributes = xterm.sixel = xterm.truecolor = true;
+    said_palette(xterm, true);
     xterm.sixel_max_width = 480;
     xterm.sixel_max_height = 312;
     TerminalAnswers kitty;
-    kitty.device_attributes = kitty.kitty_graphics = kitty.truecolor = kitty.palette = true;
+    kitty.device_attributes = kitty.kitty_graphics = kitty.truecolor = true;
+    said_palette(kitty, true);
     kitty.kitty_keyboard = 0;
     TerminalAnswers indexed;  // answers only the palette and the fence
-    indexed.device_attributes = indexed.palette = true;
+    indexed.device_attributes = true;
+    said_palette(indexed, true);
+    TerminalAnswers ignores;  // says its palette but does not take the PC's
+    ignores.device_attributes = true;
+    said_palette(ignores, false);
     TerminalAnswers silent;
 
     const TerminalFeatures eight{ColourMode::ansi8, true, true};
@@ -191,14 +231,24 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
          true,
          false,
          0},
-        {"indexed 8",
+        {"indexed, 8 in its terminfo: the palette's 16 all the same",
          indexed,
          eight,
          {},
          false,
          ImageProtocol::none,
-         ColourMode::ansi8,
+         ColourMode::ansi16,
          true,
+         false,
+         0},
+        {"a palette read back wrong",
+         ignores,
+         cube,
+         {},
+         false,
+         ImageProtocol::none,
+         ColourMode::indexed256,
+         false,
          false,
          0},
         {"silent",
@@ -256,23 +306,36 @@ TEST(TerminalModes, TheCellSizeFromTheTerminalsPixelsElseFromItsAnswer) {
 TEST(TerminalModes, TheModesAreSetOnTheAlternateScreenAndPutBackBeforeLeavingIt) {
     TerminalFeatures all;
     all.kitty_keyboard = all.pc_palette = all.kitty_images = true;
+    all.palette_at_start[1] = "rgb:cdcd/0000/0000";
+    all.palette_at_start[15] = "rgb:ffff/ffff/ffff";
     const std::string enter = enter_bytes(all);
     EXPECT_GT(enter.find("\x1b[>1u"), enter.find("\x1b[?1049h"));
-    // The palette: the PC's brown at ANSI yellow (3), light green at 10.
-    EXPECT_NE(enter.find(";3;rgb:aa/55/00;"), std::string::npos);
-    EXPECT_NE(enter.find(";10;rgb:55/ff/55;"), std::string::npos);
-    EXPECT_EQ(pc_palette_bytes().substr(0, 18), "\x1b]4;0;rgb:00/00/00");
+    // The palette, a sequence for each colour: the PC's brown at ANSI
+    // yellow (3), light green at 10.
+    EXPECT_NE(enter.find("\x1b]4;3;rgb:aa/55/00\x1b\\"), std::string::npos);
+    EXPECT_NE(enter.find("\x1b]4;10;rgb:55/ff/55\x1b\\"), std::string::npos);
+    EXPECT_EQ(pc_palette_bytes().substr(0, 20), "\x1b]4;0;rgb:00/00/00\x1b\\");
+    int sequences = 0;
+    for (std::size_t at = 0; (at = enter.find("\x1b]4;", at)) != std::string::npos; ++at)
+        ++sequences;
+    EXPECT_EQ(sequences, 16);
+
+    // Put back as reset, then colour by colour as the terminal said them,
+    // for the terminals that take no reset.
+    EXPECT_EQ(palette_restore_bytes(all),
+              "\x1b]104\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\");
 
     const std::string restore = restore_bytes(all);
     const std::size_t leave = restore.find("\x1b[?1049l");
     ASSERT_NE(leave, std::string::npos);
-    for (const char* mode : {"\x1b[<u", "\x1b]104\x1b\\", "\x1b_Ga=d,d=A,q=2\x1b\\"}) {
+    for (const char* mode : {"\x1b[<u", "\x1b]104\x1b\\", "\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\",
+                             "\x1b_Ga=d,d=A,q=2\x1b\\"}) {
         SCOPED_TRACE(mode + 1);
         EXPECT_LT(restore.find(mode), leave);
     }
     EXPECT_EQ(restore_bytes({}).find("\x1b[<u"), std::string::npos);
     EXPECT_EQ(mode_bytes(all, all), "");
-    EXPECT_EQ(mode_bytes({}, all), "\x1b[<u\x1b]104\x1b\\");
+    EXPECT_EQ(mode_bytes({}, all), "\x1b[<u" + palette_restore_bytes(all));
 }
 
 TEST(AnswerReader, AnswersAreTakenOutOfTheInputInAnyPiecesAndKeysGoOn) {
@@ -298,7 +361,7 @@ TEST(AnswerReader, AnswersAreTakenOutOfTheInputInAnyPiecesAndKeysGoOn) {
         EXPECT_EQ(reader.answers().kitty_keyboard, 0);
         EXPECT_EQ(reader.answers().cell_width, 9);
         EXPECT_TRUE(reader.answers().truecolor);
-        EXPECT_TRUE(reader.answers().palette);
+        EXPECT_EQ(reader.answers().palette_at_start[1], 0xCC0403u);
     }
 
     // An answer cut off when the input goes quiet is neither taken nor typed;

@@ -243,6 +243,130 @@ TEST(TerminalKeys, RepliesAndReportsAreDroppedWholeWithoutAKey) {
     }
 }
 
+/// Every key of `bytes`, and every whole reply, arriving at once and byte
+/// by byte (which must agree), in a terminal that sends UTF-8 or not.
+struct Decoded {
+    std::vector<KeyEvent> keys;
+    std::vector<std::string> replies;
+};
+Decoded decode_with_replies(const std::string& bytes, bool utf8) {
+    Decoded whole;
+    Decoded split;
+    for (Decoded* into : {&whole, &split}) {
+        KeyDecoder decoder([into](const Token& t) { into->replies.emplace_back(t.bytes); }, utf8);
+        if (into == &whole) {
+            decoder.feed(bytes, 0, into->keys);
+        } else {
+            for (const char c : bytes) decoder.feed(std::string(1, c), 0, into->keys);
+        }
+        decoder.expire(micros_per_second, into->keys);
+    }
+    EXPECT_TRUE(same(whole.keys, split.keys)) << describe(whole.keys) << describe(split.keys);
+    EXPECT_EQ(whole.replies, split.replies);
+    return whole;
+}
+
+TEST(TerminalKeys, EveryTerminalsWayOfAnsweringIsAnAnswerNeverAKey) {
+    const KeyEvent a{'a', 30};
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+        std::vector<std::string> replies;  // the whole answers taken
+    } cases[] = {
+        // rxvt ends its colour answers with an Esc alone, and the next answer
+        // follows at once.
+        {"rxvt's answers",
+         "\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b]4;9;rgb:ffff/0000/0000\x1b\x1b[?1;2ca",
+         true,
+         {"\x1b]4;1;rgb:cdcd/0000/0000\x1b", "\x1b]4;9;rgb:ffff/0000/0000\x1b", "\x1b[?1;2c"}},
+        {"rxvt's answer last",
+         "a\x1b]4;1;rgb:cdcd/0000/0000\x1b",
+         true,
+         {"\x1b]4;1;rgb:cdcd/0000/0000\x1b"}},
+        {"rxvt's answer and a key",
+         "\x1b]4;1;rgb:cd/00/00\x1b"
+         "a",
+         true,
+         {"\x1b]4;1;rgb:cd/00/00\x1b"}},
+        // A string cut off by the start of the next answer is dropped whole.
+        {"an OSC cut by a CSI", "\x1b]4;1;rgb:cd\x1b[?62ca", true, {"\x1b[?62c"}},
+        {"a DCS cut by an OSC",
+         "\x1bP1$r0\x1b]4;1;rgb:0/0/0\x07"
+         "a",
+         true,
+         {"\x1b]4;1;rgb:0/0/0\x07"}},
+        {"an OSC cut by an 8-bit CSI", "\x1b]11;rgb\x9b?62ca", true, {"\x9b?62c"}},
+        {"an OSC cut by a UTF-8 CSI", "\x1b]11;rgb\xc2\x9b?62ca", true, {"\xc2\x9b?62c"}},
+        // A UTF-8 character in a string whose last byte is that of ST (U+00DC).
+        {"a title with a character", "\x1b]l\xc3\x9c\x1b\\a", true, {"\x1b]l\xc3\x9c\x1b\\"}},
+        // 8-bit controls: bytes alone where no UTF-8 character can have them.
+        {"8-bit DA1 in UTF-8", "\x9b?62;22ca", true, {"\x9b?62;22c"}},
+        {"8-bit DA1", "\x9b?62;22ca", false, {"\x9b?62;22c"}},
+        {"8-bit CPR",
+         "\x9b"
+         "12;40Ra",
+         false,
+         {"\x9b"
+          "12;40R"}},
+        {"8-bit DECRQM", "\x9b?2026;2$ya", false, {"\x9b?2026;2$y"}},
+        {"8-bit OSC",
+         "\x9d"
+         "11;rgb:0/0/0\x9c"
+         "a",
+         false,
+         {"\x9d"
+          "11;rgb:0/0/0\x9c"}},
+        {"8-bit OSC, Latin-1 inside",
+         "\x9dl\xdc\x9c"
+         "a",
+         false,
+         {"\x9dl\xdc\x9c"}},
+        {"8-bit DCS",
+         "\x90>|XTerm(379)\x9c"
+         "a",
+         false,
+         {"\x90>|XTerm(379)\x9c"}},
+        {"8-bit APC",
+         "\x9fGi=31;OK\x9c"
+         "a",
+         false,
+         {"\x9fGi=31;OK\x9c"}},
+        {"8-bit PM and SOS",
+         "\x9ep\x9c\x98s\x9c"
+         "a",
+         false,
+         {"\x9ep\x9c", "\x98s\x9c"}},
+        {"8-bit X10 mouse", "\x9bM 4'a", false, {"\x9bM 4'"}},
+        {"8-bit SGR mouse", "\x9b<0;20;7Ma", false, {"\x9b<0;20;7M"}},
+        {"8-bit SS3 report",
+         "\x8f"
+         "1$ra",
+         false,
+         {"\x8f"
+          "1$r"}},
+        {"a stray ST",
+         "\x9c"
+         "a",
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoded = decode_with_replies(c.bytes, c.utf8);
+        EXPECT_TRUE(same(decoded.keys, {a})) << describe(decoded.keys);
+        EXPECT_EQ(decoded.replies, c.replies);
+    }
+    // The keys of the 8-bit forms, and Latin-1 where the terminal is not in UTF-8.
+    EXPECT_TRUE(same(decode_with_replies("\x8fP\x9b"
+                                         "A",
+                                         false)
+                         .keys,
+                     {{0, 59}, extended_key(72)}));
+    EXPECT_TRUE(same(decode_with_replies("\xe9", false).keys, decode_all("\xc3\xa9")));
+    EXPECT_EQ(decode_all("\xc3\xa9").size(), 1u);
+}
+
 TEST(TerminalKeys, PastedTextIsTypedBetweenTheMarkers) {
     EXPECT_TRUE(same(decode_all("\x1b[200~ab\r\x1b[A\x1b[201~"),
                      {{'a', 30}, {'b', 48}, {13, 28}, extended_key(72)}));
