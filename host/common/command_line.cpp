@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/common/cp437.hpp"
+#include "host/common/shown_text.hpp"
 
 namespace kav::host {
 
@@ -41,28 +41,9 @@ std::string version(const ProgramInfo& program) {
 }
 
 /// The argument in quotes, as UTF-8 shows it, but with every byte that could
-/// drive a terminal (a C0 or C1 control, Delete, a byte that is no UTF-8)
-/// and the quote and backslash themselves written as \xNN.
+/// drive a terminal and the quote and backslash themselves written as \xNN.
 std::string quoted(std::string_view argument) {
-    std::string text = "'";
-    while (!argument.empty()) {
-        const Utf8Char decoded = decode_utf8(argument);
-        const std::size_t length = decoded.length == 0 ? argument.size() : decoded.length;
-        const char32_t c = decoded.character.value_or(0);
-        const bool shown = decoded.length != 0 && decoded.character && c >= 0x20 && c != 0x7F &&
-                           !(c >= 0x80 && c < 0xA0) && c != U'\'' && c != U'\\';
-        if (shown) {
-            text += argument.substr(0, length);
-        } else {
-            for (const char byte : argument.substr(0, length)) {
-                char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
-                text += escaped;
-            }
-        }
-        argument.remove_prefix(length);
-    }
-    return text + "'";
+    return "'" + shown_text(argument, "'\\") + "'";
 }
 
 }  // namespace

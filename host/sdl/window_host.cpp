@@ -13,6 +13,7 @@
 #include "host/audio/audio_output.hpp"
 #include "host/common/game_thread.hpp"
 #include "host/common/real_clock.hpp"
+#include "host/common/shown_text.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/video_drivers.hpp"
 #include "host/sdl/window_loop.hpp"
@@ -23,7 +24,8 @@ namespace kav {
 namespace {
 
 void say_unavailable(const std::string& reason) {
-    std::fprintf(stderr, "kavalorium: no window (%s); playing in the terminal.\n", reason.c_str());
+    std::fprintf(stderr, "kavalorium: no window (%s); playing in the terminal.\n",
+                 host::shown_text(reason).c_str());
 }
 
 }  // namespace
@@ -59,7 +61,8 @@ std::optional<int> run_in_window(const host::Game& game) {
     sound.stop();
     SDL_StopTextInput();
     display.close();
-    if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
+    if (!sound.problem().empty())
+        std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     return host::report(end);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/common/shown_text.hpp"
 #include "host/terminal/terminfo.hpp"
 
 namespace kav::terminal {
@@ -94,7 +95,7 @@ std::optional<std::string> unsupported_terminal(const char* term) {
     const std::optional<TerminfoEntry> entry = terminfo_entry(term);
     const bool addressable = entry ? entry->cursor_addressing : std::strcmp(term, "dumb") != 0;
     if (addressable) return std::nullopt;
-    return "TERM=" + std::string(term) +
+    return "TERM=" + host::shown_text(term) +
            " cannot move the cursor; the game needs a terminal that can";
 }
 

@@ -24,6 +24,7 @@
 #include "host/common/game_thread.hpp"
 #include "host/common/picture.hpp"
 #include "host/common/real_clock.hpp"
+#include "host/common/shown_text.hpp"
 #include "host/terminal/keyboard_reader.hpp"
 #include "host/terminal/screen_painter.hpp"
 #include "host/terminal/terminal_modes.hpp"
@@ -238,7 +239,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
     session.end(end.last_words() ? end.message + "\n" : std::string());
-    if (!sound.problem().empty()) std::fprintf(stderr, "%s\n", sound.problem().c_str());
+    if (!sound.problem().empty())
+        std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     return host::report(end, true);
 }
 

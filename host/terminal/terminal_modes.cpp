@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/shown_text.hpp"
+
 namespace kav::terminal {
 
 namespace {
@@ -13,8 +15,8 @@ bool is(const char* value, const char* word) {
 }
 
 void unknown(ForcedModes& forced, const char* name, const char* value, const char* choices) {
-    forced.problems.push_back(std::string(name) + "=" + value + " is not one of " + choices +
-                              "; ignored");
+    forced.problems.push_back(std::string(name) + "=" + host::shown_text(value) +
+                              " is not one of " + choices + "; ignored");
 }
 
 bool starts_with(const char* text, const char* prefix) {

@@ -286,6 +286,17 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
     ASSERT_EQ(wrong.problems.size(), 3u);
     EXPECT_EQ(wrong.problems[0],
               "KAVALORIUM_GRAPHICS=png is not one of sixel, kitty, cells; ignored");
+    // A value is shown, not obeyed: its controls and bytes that are no UTF-8
+    // are written out.
+    const ForcedModes hostile = forced_modes("zz\x1b[31m",
+                                             "\x9b"
+                                             "2J\xff",
+                                             "caf\xc3\xa9\a");
+    ASSERT_EQ(hostile.problems.size(), 3u);
+    EXPECT_EQ(hostile.problems[0],
+              "KAVALORIUM_GRAPHICS=zz\\x1B[31m is not one of sixel, kitty, cells; ignored");
+    EXPECT_EQ(hostile.problems[1].substr(0, 29), "KAVALORIUM_KEYS=\\x9B2J\\xFF is");
+    EXPECT_EQ(hostile.problems[2].substr(0, 31), "KAVALORIUM_COLOURS=caf\xc3\xa9\\x07 is");
 
     EXPECT_TRUE(in_multiplexer("tmux-256color", nullptr, nullptr));
     EXPECT_TRUE(in_multiplexer("xterm", "/tmp/tmux-0/default,1,0", nullptr));
