@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace kav {
 
@@ -9,6 +10,8 @@ using Micros = std::int64_t;
 
 inline constexpr Micros micros_per_second = 1'000'000;
 inline constexpr Micros micros_per_day = 86'400 * micros_per_second;
+/// The deadline of a sleep that only a wake ends.
+inline constexpr Micros no_deadline = std::numeric_limits<Micros>::max();
 
 /// The one clock that everything which waits or sounds reads. The window and
 /// terminal hosts pass a real clock; tests pass a virtual one that moves only
@@ -23,7 +26,8 @@ class Clock {
     virtual Micros now() = 0;
 
     /// Hands the processor back until `deadline`, or until `wake` is called
-    /// from any thread, whichever comes first. A wake that arrives while
+    /// from any thread, whichever comes first; `no_deadline` waits for the
+    /// wake alone, with no wake-up before it. A wake that arrives while
     /// nobody sleeps makes the next call return at once.
     virtual void sleep_until(Micros deadline) = 0;
 

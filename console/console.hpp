@@ -16,6 +16,7 @@
 #include "console/host_output.hpp"
 #include "console/keyboard.hpp"
 #include "console/keys.hpp"
+#include "console/pacing.hpp"
 #include "console/random.hpp"
 #include "console/snapshot.hpp"
 #include "console/sound.hpp"
@@ -41,6 +42,16 @@ struct ProgramEnd {
 /// reader and sound. Every operation below runs on the game thread and calls
 /// `service_break` first; only the host-side operations at the end may be
 /// called from other threads.
+///
+/// `Console` is a facade: each unit of the machine is a class of its own
+/// (`TextScreen`, `GraphicsScreen`, `Keyboard`, `Pacing`, `SoundModel`,
+/// `DataReader`, `RandomGenerator`), and the operations on each are in a
+/// file named after it: `console_text.cpp`, `console_graphics.cpp`,
+/// `console_keys.cpp`, `console_clock.cpp` (the time, and resting as
+/// `Pacing` decides), `console_sound.cpp`, `console_line_input.cpp` (with
+/// its editor in `line_editor.cpp`) and `console_data.cpp`; `console.cpp`
+/// holds what they share: the break key, the stop and publishing the
+/// picture.
 class Console {
   public:
     Console(Clock& clock, HostOutput& host);
@@ -48,7 +59,7 @@ class Console {
     Console& operator=(const Console&) = delete;
     ~Console();
 
-    // --- text display ---------------------------------------------------
+    // --- text display (console_text.cpp) ---------------------------------
     void set_text_mode(int mode, int colour_switch, int page);
     void set_width(int columns);
     void set_colour(std::optional<int> foreground, std::optional<int> background = std::nullopt,
@@ -63,16 +74,35 @@ class Console {
     void newline();
     Bytes format_number(float value);
 
-    // --- keyboard, clock and random numbers -----------------------------
+    // --- keyboard (console_keys.cpp) -------------------------------------
     /// 0, 1 or 2 characters; never waits for a key. An empty read counts
     /// five milliseconds, so a run of empty reads takes five milliseconds
     /// each; the processor is handed back half a second at a time, and a key
-    /// press ends that rest at once.
+    /// press ends that rest at once (see `Pacing`).
     Bytes read_key();
     void set_soft_key(int key_number, const Bytes& text);
     void trap_break_key(std::uint8_t shift_flags, std::uint8_t scan_code,
                         std::function<void()> handler);
     void service_break();
+    /// One pass of a counted busy pause: services the break key and takes one
+    /// millisecond, the same on every machine (rested as empty key reads are).
+    void pause_pass();
+
+    /// Says what the loop that follows waits for, so that the console sleeps
+    /// through it instead of waking at every pass; what the loop does stays
+    /// as it is written (the reads and passes still happen, each at its time
+    /// on the clock). `await_key`: the key reads that follow wait for a key,
+    /// or for `reads` empty reads when given (then it is over, as the loop
+    /// is). The console sleeps until the key, a stop or the count's end; the
+    /// key is taken by the read in whose five milliseconds it came, and the
+    /// reads before it return at once. A wait already running goes on, so a
+    /// loop may say it on every pass. `await_pause`: the pause passes that
+    /// follow are one pause of `passes` passes, which keys do not end. Any
+    /// other wait (line input, a timer poll, a sound) ends what was said.
+    void await_key(std::optional<std::int64_t> reads = std::nullopt);
+    void await_pause(std::int64_t passes);
+
+    // --- clock and random numbers (console_clock.cpp) ---------------------
     /// Seconds since midnight in hundredths. A poll that would return the
     /// same value as the poll just before (with nothing else between), or
     /// that would return it a third time, first hands the processor back
@@ -81,17 +111,16 @@ class Console {
     Bytes clock_text();
     float random_unit();
     void reseed_random(double seed);
-    /// One pass of a counted busy pause: services the break key and takes one
-    /// millisecond, the same on every machine (rested as empty key reads are).
-    void pause_pass();
 
-    // --- line input and data reader -------------------------------------
+    // --- line input (console_line_input.cpp) ------------------------------
     Bytes input_line(const Bytes& prompt);
+
+    // --- data reader (console_data.cpp) -----------------------------------
     void set_data_list(std::vector<Bytes> items);
     void restore_data();
     Bytes read_data_item();
 
-    // --- graphics screen ------------------------------------------------
+    // --- graphics screen (console_graphics.cpp) ---------------------------
     void set_graphics_mode();
     void set_graphics_colours(int background, int palette);
     void draw_line(float x1, float y1, float x2, float y2,
@@ -99,7 +128,7 @@ class Console {
     void set_point(float x, float y, int colour);
     void draw_path(const Bytes& path);
 
-    // --- sound ----------------------------------------------------------
+    // --- sound (console_sound.cpp) ----------------------------------------
     void play_tone(std::int16_t frequency, float duration);
     void play_music(const Bytes& music);
     void beep();
@@ -129,13 +158,6 @@ class Console {
     std::size_t queued_keys() { return keyboard_.queued(); }
 
   private:
-    /// An empty key read counts this long (line input polls the keys at the
-    /// same pace), so that the standings' wait of 10000 reads ends by itself
-    /// after 50 s.
-    static constexpr Micros empty_read_length = 5000;
-    /// How far the count of key reads runs ahead before the console rests.
-    static constexpr Micros key_read_rest = 500'000;
-
     [[noreturn]] void illegal_function_call();
     /// Throws `ProgramEnd` when the host asked the program to end.
     void check_stop();
@@ -146,18 +168,26 @@ class Console {
     /// `deadline` (or a key press, or a stop), passing every speaker change
     /// to the host at its time meanwhile.
     void rest_until(Micros deadline);
-    /// One paced pass of `length`: publishes a changed picture, counts the
-    /// pass one `length` after the previous one (or after now, when that lies
-    /// in the past) and rests once the count runs `rest` ahead.
+    /// One paced pass of `length` outside a declared wait: publishes a
+    /// changed picture and rests when `pacing_` says so.
     void pace(Micros length, Micros rest);
     /// Rests until the clock reaches what the paced passes counted, before
     /// the game shows, sounds or reads the time.
     void catch_up();
+    /// The game waits in some other way than the wait it declared (unless
+    /// the break handler runs inside that wait): the declared wait is over.
+    void other_wait();
+    /// A key read in a declared key wait.
+    Bytes read_key_in_wait();
+    /// A pause pass in a declared pause.
+    void pause_pass_in_wait();
+    /// Sleeps in a declared wait until its end, a key or a stop.
+    void sleep_in_wait();
     /// A key from the queue; a key ends what rest the passes counted ahead.
     Bytes take_key();
-    /// A key was read (or the break key serviced): the rest counted ahead
-    /// is dropped and the next pass counts nothing.
-    void key_taken();
+    /// Line input's wait for its next key: it shows the picture and sleeps
+    /// until a key or a stop (reading no time, so with no deadline).
+    Bytes next_line_key();
     bool picture_changed() const;
     void publish_if_changed();
     /// Plays the tone clock forward to now, passing its changes to the host.
@@ -171,7 +201,8 @@ class Console {
     void ring_bell();
     /// Draws the soft-key labels on row 25 (line input's Ctrl+T).
     void draw_key_line();
-    /// The editor of `input_line` (in the line input unit).
+    /// Edits one line of `input_line` until Enter (line_editor.cpp).
+    Bytes edit_line();
     class LineEditor;
 
     Clock& clock_;
@@ -187,17 +218,10 @@ class Console {
     LineInputStart line_input_;
     bool graphics_mode_ = false;
 
+    Pacing pacing_;
+
     std::function<void()> break_handler_;
     bool handler_running_ = false;
-
-    /// Grows with every operation (each services the break key first).
-    std::uint64_t operations_ = 0;
-    float last_timer_ = -1.0f;
-    int timer_repeats_ = 0;            // reads in a row that gave `last_timer_`
-    std::uint64_t timer_read_at_ = 0;  // `operations_` at the last timer read
-    /// The time the paced passes have counted up to.
-    Micros paced_until_ = 0;
-    bool after_key_ = false;
 
     std::atomic<bool> stop_requested_{false};
     std::uint64_t published_text_revision_ = ~std::uint64_t{0};

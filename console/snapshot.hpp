@@ -45,12 +45,9 @@ struct LineInputStart {
     friend bool operator==(const LineInputStart&, const LineInputStart&) = default;
 };
 
-/// A complete picture of the console's screen, handed to the host whole so
-/// that it draws without holding any lock and never sees half an update.
-struct Snapshot {
-    /// Grows by one with every published picture.
-    std::uint64_t generation = 0;
-
+/// Everything a published picture holds: what the screen shows, and what the
+/// game said of it.
+struct ScreenPicture {
     /// Text columns: 80 or 40 (the graphics screen has 40).
     int width = 80;
     /// `screen_rows` x `width` cells, row by row from the top left. On the
@@ -85,6 +82,21 @@ struct Snapshot {
     std::vector<Description> descriptions;
 
     Cell cell(int row, int column) const { return cells[(row - 1) * width + (column - 1)]; }
+
+    friend bool operator==(const ScreenPicture&, const ScreenPicture&) = default;
+};
+
+/// A complete picture of the console's screen, handed to the host whole so
+/// that it draws without holding any lock and never sees half an update.
+struct Snapshot : ScreenPicture {
+    /// Grows by one with every published picture.
+    std::uint64_t generation = 0;
+
+    /// True when both show the same picture, whatever their generations:
+    /// every field of the picture is compared, also those added later.
+    bool same_picture(const Snapshot& other) const {
+        return static_cast<const ScreenPicture&>(*this) == other;
+    }
 };
 
 }  // namespace kav

@@ -25,9 +25,13 @@ Micros RealClock::now() {
 }
 
 void RealClock::sleep_until(Micros deadline) {
-    const auto until = steady_start_ + std::chrono::microseconds(deadline - start_);
     std::unique_lock lock(mutex_);
-    woken_cv_.wait_until(lock, until, [this] { return woken_; });
+    if (deadline == no_deadline) {
+        woken_cv_.wait(lock, [this] { return woken_; });
+    } else {
+        const auto until = steady_start_ + std::chrono::microseconds(deadline - start_);
+        woken_cv_.wait_until(lock, until, [this] { return woken_; });
+    }
     woken_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 
 #include "console/clock.hpp"
 
@@ -8,7 +9,8 @@ namespace kav {
 
 /// A clock that moves only when the game hands the processor back: every
 /// `sleep_until` jumps straight to its deadline (or to the moment `on_sleep`
-/// brings something forward). Single-threaded: the game and the script that
+/// brings something forward); a sleep with `no_deadline` must be woken by
+/// `on_sleep`. Single-threaded: the game and the script that
 /// plays it run on the test's thread.
 class VirtualClock : public Clock {
   public:
@@ -30,6 +32,10 @@ class VirtualClock : public Clock {
             woken_ = false;
             return;
         }
+        // Nothing will ever wake a sleep without a deadline here: in a real
+        // run the program would hang, so the test fails instead.
+        if (deadline == no_deadline)
+            throw std::logic_error("a sleep without a deadline that nothing wakes");
         if (deadline > now_) now_ = deadline;
     }
 

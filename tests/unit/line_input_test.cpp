@@ -47,15 +47,17 @@ class LineInput : public ::testing::Test, protected test::Machine {
 
     void SetUp() override {
         const Micros give_up = clock.now() + 60 * micros_per_second;
-        clock.on_sleep = [this, give_up](Micros) {
+        clock.on_sleep = [this, give_up](Micros deadline) {
             cursor_seen = cursor_seen || console.text().cursor_visible();
             insert_cursor_seen = insert_cursor_seen || console.text().insert_cursor();
             if (!later.empty()) {
                 press(later.front());
                 later.pop_front();
+                return;
             }
-            // A line that never ends would wait forever: stop it instead.
-            if (clock.now() >= give_up) console.request_stop();
+            // A line that never ends would wait forever: stop it instead (at
+            // once when the console sleeps until a key that will not come).
+            if (clock.now() >= give_up || deadline == no_deadline) console.request_stop();
         };
     }
 

@@ -20,6 +20,7 @@ void Console::advance_sound() {
 
 void Console::play_tone(std::int16_t frequency, float duration) {
     service_break();
+    other_wait();
     catch_up();
     if (duration == 0.0f) {
         if (const auto change = sound_.stop(clock_.now())) host_.speaker(change->at, 0);
@@ -40,6 +41,7 @@ void Console::play_tone(std::int16_t frequency, float duration) {
 
 void Console::play_music(const Bytes& music) {
     service_break();
+    other_wait();
     catch_up();
     const auto entries = parse_music(music, sound_.music());
     if (!entries) illegal_function_call();
@@ -59,6 +61,7 @@ void Console::play_music(const Bytes& music) {
 
 void Console::beep() {
     service_break();
+    other_wait();
     ring_bell();
 }
 

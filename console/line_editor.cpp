@@ -1,8 +1,7 @@
-// Line input (the editor behind every typed answer) and the data reader.
+// The line editor behind every typed answer of `input_line`.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "console/console.hpp"
@@ -15,24 +14,6 @@ constexpr std::size_t max_line_length = 255;
 
 bool is_word_character(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-/// The answer in an accepted line, or nothing when the line is not exactly
-/// one item: leading blanks skipped; a quoted item runs to the next quote
-/// (or the end) and only blanks may follow it; an unquoted item runs to the
-/// end with trailing blanks removed, and a comma means a second item.
-std::optional<Bytes> parse_answer(const Bytes& line) {
-    std::size_t i = line.find_first_not_of(' ');
-    if (i == Bytes::npos) return Bytes{};
-    if (line[i] == '"') {
-        const std::size_t close = line.find('"', i + 1);
-        if (close == Bytes::npos) return line.substr(i + 1);
-        if (line.find_first_not_of(' ', close + 1) != Bytes::npos) return std::nullopt;
-        return line.substr(i + 1, close - i - 1);
-    }
-    if (line.find(',', i) != Bytes::npos) return std::nullopt;
-    const std::size_t last = line.find_last_not_of(' ');
-    return line.substr(i, last - i + 1);
 }
 
 }  // namespace
@@ -79,13 +60,7 @@ class Console::LineEditor {
         int column;
     };
 
-    Bytes next_key() {
-        for (;;) {
-            Bytes key = c_.take_key();
-            if (!key.empty()) return key;
-            c_.pace(empty_read_length, key_read_rest);
-        }
-    }
+    Bytes next_key() { return c_.next_line_key(); }
 
     /// Acts on a character key; true for Enter.
     bool character_key(unsigned char key) {
@@ -371,59 +346,8 @@ class Console::LineEditor {
     bool insert_ = false;
 };
 
-Bytes Console::input_line(const Bytes& prompt) {
-    service_break();
-    for (;;) {
-        for (const char ch : prompt) text_.put_glyph(static_cast<std::uint8_t>(ch));
-        text_.put_glyph('?');
-        text_.put_glyph(' ');
-        line_input_ = {line_input_.serial + 1, text_.row(), text_.column()};
-        const Bytes line = LineEditor(*this).edit();
-        if (auto answer = parse_answer(line)) {
-            publish_if_changed();
-            return *answer;
-        }
-        text_.newline();
-        text_.write_text("Redo from start");
-        text_.newline();
-    }
-}
-
-void Console::draw_key_line() {
-    // Labels of eight cells in reverse colours: the key number, as much of
-    // its text as fits, and a blank; as many keys as the width holds (F1-F10
-    // on 80 columns, F1-F5 on 40).
-    const int foreground = text_.foreground();
-    const int background = text_.background();
-    text_.set_colours(0, 7, text_.border());
-    for (int column = 1; column <= text_.width(); ++column)
-        text_.set_cell(TextScreen::key_row, column, ' ');
-    for (int key = 0; key < text_.width() / 8 && key < 10; ++key) {
-        Bytes label = std::to_string(key + 1);
-        label += keyboard_.soft_key(key).substr(0, 7 - label.size());
-        int column = key * 8 + 1;
-        for (const char ch : label) {
-            const auto code = static_cast<std::uint8_t>(ch);
-            text_.set_cell(TextScreen::key_row, column++, code == 13 ? ' ' : code);
-        }
-    }
-    text_.set_colours(foreground, background, text_.border());
-}
-
-void Console::set_data_list(std::vector<Bytes> items) {
-    service_break();
-    data_.load(std::move(items));
-}
-
-void Console::restore_data() {
-    service_break();
-    data_.restore();
-}
-
-Bytes Console::read_data_item() {
-    service_break();
-    if (data_.at_end()) illegal_function_call();
-    return data_.read();
+Bytes Console::edit_line() {
+    return LineEditor(*this).edit();
 }
 
 }  // namespace kav

@@ -1,6 +1,9 @@
-// The text display operations of the console. On the graphics screen the
-// same printing rules run on its 40-column text grid, whose observer (the
-// graphics screen) draws the glyphs into the pixels.
+// The text display operations of the console, and the key line on row 25.
+// On the graphics screen the same printing rules run on its 40-column text
+// grid, whose observer (the graphics screen) draws the glyphs into the
+// pixels.
+#include <string>
+
 #include "console/console.hpp"
 #include "console/number_format.hpp"
 
@@ -104,6 +107,27 @@ void Console::newline() {
 Bytes Console::format_number(float value) {
     service_break();
     return kav::format_number(value);
+}
+
+void Console::draw_key_line() {
+    // Labels of eight cells in reverse colours: the key number, as much of
+    // its text as fits, and a blank; as many keys as the width holds (F1-F10
+    // on 80 columns, F1-F5 on 40).
+    const int foreground = text_.foreground();
+    const int background = text_.background();
+    text_.set_colours(0, 7, text_.border());
+    for (int column = 1; column <= text_.width(); ++column)
+        text_.set_cell(TextScreen::key_row, column, ' ');
+    for (int key = 0; key < text_.width() / 8 && key < 10; ++key) {
+        Bytes label = std::to_string(key + 1);
+        label += keyboard_.soft_key(key).substr(0, 7 - label.size());
+        int column = key * 8 + 1;
+        for (const char ch : label) {
+            const auto code = static_cast<std::uint8_t>(ch);
+            text_.set_cell(TextScreen::key_row, column++, code == 13 ? ' ' : code);
+        }
+    }
+    text_.set_colours(foreground, background, text_.border());
 }
 
 }  // namespace kav
