@@ -41,6 +41,12 @@ double BrowserClock::page_time_ms(Micros at) const {
 }
 
 void BrowserClock::sleep_until(Micros deadline) {
+    // A sleep without a deadline sets no timer at all (-1): only a wake ends
+    // it, so a page waiting for a key costs the browser nothing.
+    if (deadline == no_deadline) {
+        kav_sleep_ms(-1);
+        return;
+    }
     // Browser timers count whole milliseconds; a wait never ends early, so
     // the console's paced waits keep their length.
     const double ms = std::ceil(static_cast<double>(deadline - now()) / 1000.0);

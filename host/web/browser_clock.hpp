@@ -10,7 +10,8 @@ namespace kav::web {
 /// The game runs on the page's only thread, so a wait cannot block it: a
 /// sleep unwinds the game's stack (Asyncify), hands the page back to the
 /// browser and resumes from a timer, or earlier when a key press or the audio
-/// calls `wake`. Idle, the page costs the browser one timer per wait.
+/// calls `wake`. A sleep with `no_deadline` sets no timer: a page that waits
+/// for a key costs the browser nothing until the key.
 class BrowserClock final : public Clock {
   public:
     BrowserClock();

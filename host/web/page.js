@@ -15,9 +15,11 @@ var kavPage = (function () {
     // ends it. A wake resumes the game through a message, so that it never
     // resumes inside its own call; so does the timer of a sleep shorter than
     // 4 ms, whose next sleep's timer would otherwise be one nested in a timer
-    // (browsers make those last at least 4 ms).
+    // (browsers make those last at least 4 ms). A sleep without a deadline
+    // (a negative ms) has no timer: only a wake ends it.
     let resume = null;
     let sleepTimer = 0;
+    let untimed = false;
     let woken = false;
     const resumeChannel = new MessageChannel();
     function resumeGame() {
@@ -33,6 +35,10 @@ var kavPage = (function () {
             return;
         }
         resume = wakeUp;
+        if (ms < 0) {
+            untimed = true;
+            return;
+        }
         sleepTimer = setTimeout(function () {
             sleepTimer = 0;
             if (ms < 4) resumeChannel.port2.postMessage(0);
@@ -42,9 +48,10 @@ var kavPage = (function () {
     page.wake = function () {
         if (!resume) {
             woken = true;
-        } else if (sleepTimer) {
+        } else if (sleepTimer || untimed) {
             clearTimeout(sleepTimer);
             sleepTimer = 0;
+            untimed = false;
             resumeChannel.port2.postMessage(0);
         }
     };
