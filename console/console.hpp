@@ -46,13 +46,13 @@ struct ProgramEnd {
 /// `Console` is a facade: each unit of the machine is a class of its own
 /// (`TextScreen`, `GraphicsScreen`, `Keyboard`, `Pacing`, `SoundModel`,
 /// `DataReader`, `RandomGenerator`, `DescriptionLog`), and the operations on
-/// each are in a
-/// file named after it: `console_text.cpp`, `console_graphics.cpp`,
-/// `console_keys.cpp`, `console_clock.cpp` (the time, and resting as
-/// `Pacing` decides), `console_sound.cpp`, `console_line_input.cpp` (with
-/// its editor in `line_editor.cpp`) and `console_data.cpp`; `console.cpp`
-/// holds what they share: the break key, the stop, publishing the picture
-/// and the description channel that goes out with it.
+/// each are in a file named after it: `console_text.cpp`,
+/// `console_graphics.cpp`, `console_keys.cpp`, `console_clock.cpp` (the
+/// time, and resting as `Pacing` decides), `console_sound.cpp`,
+/// `console_line_input.cpp` (with its editor in `line_editor.cpp`) and
+/// `console_data.cpp`; `console.cpp` holds what they share: the break key,
+/// the stop, publishing the picture and the description channel that goes
+/// out with it.
 class Console {
   public:
     Console(Clock& clock, HostOutput& host);
