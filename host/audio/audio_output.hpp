@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/clock.hpp"
+#include "host/common/loop_output.hpp"
 #include "host/common/speaker_renderer.hpp"
 
 struct SDL_Thread;
@@ -44,7 +45,7 @@ namespace kav::audio {
 ///
 /// `speaker`, `bell` and `stop` may be called from any one thread (the game's);
 /// the clock's `now()` is read from the audio threads as well.
-class AudioOutput {
+class AudioOutput final : public host::Sound {
   public:
     struct Options {
         int frames = 256;                ///< device buffer, in samples (at most 1024)
@@ -66,9 +67,9 @@ class AudioOutput {
     std::string problem() const;
 
     /// The speaker sounds `frequency` Hz (0: nothing) from clock time `at` on.
-    void speaker(Micros at, std::uint16_t frequency);
+    void speaker(Micros at, std::uint16_t frequency) override;
     /// A short bell tone, now.
-    void bell();
+    void bell() override;
     /// Silences everything at once and for good.
     void stop();
 

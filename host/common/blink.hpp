@@ -8,9 +8,11 @@ namespace kav::host {
 
 /// Blink timing of every host: blinking characters are on and off for 16
 /// frames of a 60 Hz screen each (about 1.9 Hz), the line-input cursor
-/// twice as fast. Phases count from any fixed moment the host chooses.
-inline constexpr Micros text_blink_half_period = 266'667;
+/// twice as fast. Phases count from any fixed moment the host chooses. The
+/// characters turn exactly with every other turn of the cursor, so a screen
+/// with both changes once per turn of the cursor, never twice in a row.
 inline constexpr Micros cursor_blink_half_period = 133'333;
+inline constexpr Micros text_blink_half_period = 2 * cursor_blink_half_period;
 
 /// Which half of their blink cycle the blinking parts of the screen are in.
 struct BlinkPhase {

@@ -12,12 +12,12 @@
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/loop_output.hpp"
 #include "host/common/real_clock.hpp"
 #include "host/common/shown_text.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/video_drivers.hpp"
 #include "host/sdl/window_loop.hpp"
-#include "host/sdl/window_output.hpp"
 
 namespace kav {
 
@@ -49,7 +49,13 @@ std::optional<int> run_in_window(const host::Game& game) {
 
     host::RealClock clock;
     audio::AudioOutput sound(clock);
-    window::WindowOutput output(display.wake_event(), sound);
+    // The loop is woken by one SDL event of its own.
+    const Uint32 wake_event = display.wake_event();
+    host::LoopOutput output(sound, [wake_event] {
+        SDL_Event event{};
+        event.type = wake_event;
+        return SDL_PushEvent(&event) == 1;
+    });
     Console console(clock, output);
 
     SDL_ShowWindow(display.window());

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/common/blink.hpp"
+#include "host/common/frame_pacer.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/loop_output.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/key_mapping.hpp"
-#include "host/sdl/window_output.hpp"
 
 namespace kav::window {
 
@@ -17,14 +16,12 @@ namespace kav::window {
 /// keys in, pictures out, until the game has ended.
 class WindowLoop {
   public:
-    WindowLoop(const Display& display, Console& console, WindowOutput& output);
+    WindowLoop(const Display& display, Console& console, host::LoopOutput& output);
 
     /// Runs until `game` has ended.
     void run(const host::GameThread& game);
 
   private:
-    using Steady = std::chrono::steady_clock;
-
     // events
     void handle_events();
     void handle(const SDL_Event& event);
@@ -33,8 +30,6 @@ class WindowLoop {
     void press(const std::vector<KeyEvent>& keys);
     void toggle_full_screen();
     // drawing
-    Micros since_start(Steady::time_point at) const;
-    std::optional<Steady::time_point> wake_time(Steady::time_point now) const;
     void take_new_picture();
     void draw_when_due();
     // ending
@@ -43,16 +38,12 @@ class WindowLoop {
 
     const Display& display_;
     Console& console_;
-    WindowOutput& output_;
+    host::LoopOutput& output_;
     Screen& screen_;
     KeyMapper keys_;
-    const Steady::time_point started_ = Steady::now();
-    const std::chrono::microseconds frame_;
-    Steady::time_point next_frame_ = Steady::now();
-    std::optional<Steady::time_point> stop_asked_;
     Snapshot shown_;
-    host::BlinkPhase phase_drawn_{};
-    bool dirty_ = true;
+    host::FramePacer pacer_;
+    std::optional<Micros> stop_asked_;
     bool full_screen_ = false;
 };
 

@@ -5,14 +5,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+
+#include "host/common/game_thread.hpp"
 
 namespace kav::terminal {
 
-void read_keys(Console& console, TerminalOutput& output, Clock& clock, int input_fd, WakePipe& stop,
-               AnswerReader& input, const std::vector<KeyEvent>& typed,
-               std::optional<Listening> listening) {
+KeyboardThread::KeyboardThread(Console& console, Clock& clock, int input_fd, WakePipe& stop_pipe,
+                               AnswerReader& input, std::vector<KeyEvent> typed,
+                               std::optional<Listening> listening)
+    : console_(console), clock_(clock), stop_(stop_pipe) {
+    thread_ = std::thread([this, input_fd, &input, typed = std::move(typed), listening] {
+        host::name_this_thread("kav-keys");
+        read_keys(input_fd, input, typed, listening);
+    });
+}
+
+void KeyboardThread::stop() {
+    if (!thread_.joinable()) return;
+    stop_.notify();
+    thread_.join();
+}
+
+void KeyboardThread::read_keys(int input_fd, AnswerReader& input, std::vector<KeyEvent> typed,
+                               std::optional<Listening> listening) {
+    Clock& clock = clock_;
+    Console& console = console_;
+    WakePipe& stop = stop_;
     const auto press = [&](const std::vector<KeyEvent>& keys) {
-        if (!keys.empty()) output.key_pressed(clock.now());
+        if (!keys.empty()) last_key_.store(clock.now());
         for (const KeyEvent& key : keys) console.press_key(key);
     };
     press(typed);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "console/console.hpp"
 #include "host/terminal/answer_reader.hpp"
 #include "host/terminal/terminal_answers.hpp"
-#include "host/terminal/terminal_output.hpp"
 #include "host/terminal/wake_pipe.hpp"
 
 namespace kav::terminal {
@@ -50,12 +52,35 @@ struct Listening {
     LateAnswers* late = nullptr;
 };
 
-/// Reads the keyboard until `stop` is written to: bytes from the terminal
-/// become key presses through `input`, after `typed` (typed while the
-/// terminal was asked); the end of the input asks the program to stop.
-/// While `listening`, the answers that complete the terminal's are handed on.
-void read_keys(Console& console, TerminalOutput& output, Clock& clock, int input_fd, WakePipe& stop,
-               AnswerReader& input, const std::vector<KeyEvent>& typed,
-               std::optional<Listening> listening);
+/// The keyboard thread: reads the terminal's input from `input_fd` until
+/// `stop` is called. Bytes become key presses through `input`, after `typed`
+/// (typed while the terminal was asked); the end of the input asks the
+/// program to stop. While `listening`, the answers that complete the
+/// terminal's are handed on.
+class KeyboardThread {
+  public:
+    /// `stop_pipe` ends the reading; it outlives the thread.
+    KeyboardThread(Console& console, Clock& clock, int input_fd, WakePipe& stop_pipe,
+                   AnswerReader& input, std::vector<KeyEvent> typed,
+                   std::optional<Listening> listening);
+    KeyboardThread(const KeyboardThread&) = delete;
+    KeyboardThread& operator=(const KeyboardThread&) = delete;
+    ~KeyboardThread() { stop(); }
+
+    /// The keys are read no more once this returns.
+    void stop();
+    /// When a key last went to the game, on the clock; INT64_MIN before any.
+    Micros last_key() const { return last_key_.load(); }
+
+  private:
+    void read_keys(int input_fd, AnswerReader& input, std::vector<KeyEvent> typed,
+                   std::optional<Listening> listening);
+
+    Console& console_;
+    Clock& clock_;
+    WakePipe& stop_;
+    std::atomic<Micros> last_key_{INT64_MIN};
+    std::thread thread_;
+};
 
 }  // namespace kav::terminal

@@ -14,4 +14,27 @@ enum class TerminalEvent : char {
     resized = 'w',
 };
 
+/// The events that came since the loop last looked, each once.
+class TerminalEvents {
+  public:
+    void add(TerminalEvent event) { bits_ |= bit(event); }
+    bool has(TerminalEvent event) const { return (bits_ & bit(event)) != 0; }
+
+  private:
+    static unsigned bit(TerminalEvent event) {
+        switch (event) {
+            case TerminalEvent::wake:
+                return 1;
+            case TerminalEvent::answers:
+                return 2;
+            case TerminalEvent::continued:
+                return 4;
+            case TerminalEvent::resized:
+                return 8;
+        }
+        return 0;
+    }
+    unsigned bits_ = 0;
+};
+
 }  // namespace kav::terminal

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
 #include "host/terminal/terminal_event.hpp"
 
@@ -32,14 +31,15 @@ class WakePipe {
         const char byte = static_cast<char>(event);
         [[maybe_unused]] const ssize_t n = ::write(fds_[1], &byte, 1);
     }
-    /// The bytes written since the last drain.
-    std::string drain() {
-        std::string events;
+    /// The events written since the last drain (a byte that names none
+    /// counts as a plain wake-up).
+    TerminalEvents drain() {
+        TerminalEvents events;
         char buffer[64];
         for (;;) {
             const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
             if (n > 0) {
-                events.append(buffer, static_cast<std::size_t>(n));
+                for (ssize_t i = 0; i < n; ++i) events.add(event_of(buffer[i]));
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
@@ -50,6 +50,13 @@ class WakePipe {
     }
 
   private:
+    static TerminalEvent event_of(char byte) {
+        for (const TerminalEvent event :
+             {TerminalEvent::answers, TerminalEvent::continued, TerminalEvent::resized})
+            if (byte == static_cast<char>(event)) return event;
+        return TerminalEvent::wake;
+    }
+
     int fds_[2] = {-1, -1};
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/clock.hpp"
+#include "host/common/loop_output.hpp"
 #include "host/common/speaker_renderer.hpp"
 
 namespace kav::web {
@@ -21,16 +22,16 @@ class BrowserClock;
 /// output buffer follows: that is the latency of the sound. Between sounds
 /// nothing is rendered and no timer runs: a sound after silence starts a new
 /// run of blocks, placed afresh against the audio device's clock.
-class BrowserAudio {
+class BrowserAudio final : public host::Sound {
   public:
     static constexpr Micros render_margin = 12'000;
 
     explicit BrowserAudio(BrowserClock& clock);
 
     /// The speaker sounds `frequency` Hz (0: nothing) from clock time `at` on.
-    void speaker(Micros at, std::uint16_t frequency);
+    void speaker(Micros at, std::uint16_t frequency) override;
     /// The bell, now.
-    void bell();
+    void bell() override;
     /// Renders what the clock allows and hands it to the page. False once
     /// everything has played out, so the page stops asking.
     bool pump();

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/common/blink.hpp"
+#include "host/common/frame_pacer.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/loop_output.hpp"
 #include "host/common/picture.hpp"
 #include "host/web/browser_audio.hpp"
 #include "host/web/browser_clock.hpp"
@@ -53,73 +54,105 @@ bool same_picture(const Snapshot& a, const Snapshot& b) {
            a.palette == b.palette && a.cells == b.cells && a.pixels == b.pixels;
 }
 
-/// What the console tells the page: a picture that looks different asks for
-/// an animation frame (a game that prints the same text again and again
-/// while it waits costs no drawing), the speaker and the bell go to Web
-/// Audio.
-class PageOutput final : public HostOutput {
-  public:
-    explicit PageOutput(BrowserAudio& audio) : audio_(audio) {}
-    void attach(const Console& console) { console_ = &console; }
-
-    void screen_changed() override {
-        Snapshot latest = console_->snapshot();
-        if (same_picture(latest, latest_)) return;
-        latest_ = std::move(latest);
-        kav_request_frame();
-    }
-    void speaker(Micros at, std::uint16_t frequency) override { audio_.speaker(at, frequency); }
-    void bell() override { audio_.bell(); }
-
-    /// The picture to draw.
-    const Snapshot& latest() const { return latest_; }
-
-  private:
-    BrowserAudio& audio_;
-    const Console* console_ = nullptr;
-    Snapshot latest_;
-};
-
 }  // namespace
 
-/// Everything the page's events reach: the console, the sound and the picture.
-class WebHost {
+/// The page while the game plays. The browser's event loop is the loop: its
+/// events call in here between two waits of the game (a key, an animation
+/// frame, the sound's timer), and the console's news calls in while the game
+/// runs. The parts are those of every host's loop: events, keys, drawing,
+/// ending.
+class PageLoop {
   public:
-    WebHost() : audio_(clock_), output_(audio_), console_(clock_, output_) {
-        output_.attach(console_);
-    }
+    PageLoop()
+        : audio_(clock_),
+          output_(audio_, [this] { return woken(); }),
+          console_(clock_, output_),
+          // The browser paces the frames; the blink counts from the start.
+          pacer_(0, clock_.now(), clock_.now()) {}
 
     Console& console() { return console_; }
-    BrowserClock& clock() { return clock_; }
     BrowserAudio& audio() { return audio_; }
 
-    /// Draws the latest picture into a canvas of `width` x `height` device
-    /// pixels; returns the milliseconds until the picture next changes by
+    // --- events ---------------------------------------------------------
+
+    /// The console has news (on the game's stack, between two of its
+    /// steps): a picture that looks different asks for an animation frame,
+    /// so a game that prints the same text again and again while it waits
+    /// costs no drawing.
+    bool woken() {
+        output_.woken();
+        if (!output_.take_picture()) return true;
+        Snapshot latest = console_.snapshot();
+        if (same_picture(latest, shown_)) return true;
+        shown_ = std::move(latest);
+        pacer_.set_blinking(host::blinking_parts(shown_, glyph_table()));
+        pacer_.picture_changed();
+        kav_request_frame();
+        return true;
+    }
+
+    // --- keys -----------------------------------------------------------
+
+    /// See kav_web_key.
+    int key(const char* code, int typed, int modifiers) {
+        const KeyResult result =
+            key_down(code, static_cast<char32_t>(typed), static_cast<unsigned>(modifiers));
+        for (const KeyEvent& key : result.presses) console_.press_key(key);
+        return static_cast<int>(result.use);
+    }
+
+    // --- drawing --------------------------------------------------------
+
+    /// An animation frame, in a canvas of `width` x `height` device pixels
+    /// (a new size has lost what it showed): draws the picture when a frame
+    /// is due; returns the milliseconds until the picture next changes by
     /// itself (a blink), or -1.
     double draw(int width, int height) {
-        const Snapshot& shown = output_.latest();
-        const Micros elapsed = clock_.now() - started_;
-        const host::BlinkPhase phase = host::blink_phase_at(elapsed);
-        host::render_picture(shown, phase, glyph_table(), picture_);
+        const Micros now = clock_.now();
+        if (width != canvas_width_ || height != canvas_height_) {
+            canvas_width_ = width;
+            canvas_height_ = height;
+            pacer_.shown_lost(true);
+        }
+        if (const auto phase = pacer_.frame(now)) {
+            present(*phase);
+            pacer_.drawn(now, *phase);
+        }
+        const auto wake_at = pacer_.wake_at(now);
+        if (!wake_at) return -1;
+        return static_cast<double>(*wake_at - now) / 1000.0;
+    }
+
+    // --- ending ---------------------------------------------------------
+
+    /// Plays `game` to its end and tells the page how it ended.
+    int play(const host::Game& game) {
+        const host::GameEnd end = host::play_to_end(game, console_);
+        kav_ended(end.status, end.message.c_str());
+        return end.status;
+    }
+
+  private:
+    void present(host::BlinkPhase phase) {
+        host::render_picture(shown_, phase, glyph_table(), picture_);
         rgba_.resize(picture_.pixels.size());
         for (std::size_t i = 0; i < picture_.pixels.size(); ++i) {
             const host::Rgb c = picture_.pixels[i];
             rgba_[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
         }
-        const host::Rect place = host::picture_rect(width, height);
+        const host::Rect place = host::picture_rect(canvas_width_, canvas_height_);
         kav_present(rgba_.data(), picture_.width, picture_.height, picture_.border, place.x,
                     place.y, place.w, place.h);
-        const host::BlinkPhase parts = host::blinking_parts(shown, glyph_table());
-        if (!parts.text_on && !parts.cursor_on) return -1;
-        return static_cast<double>(host::next_blink_change(elapsed, parts) - elapsed) / 1000.0;
     }
 
-  private:
     BrowserClock clock_;
     BrowserAudio audio_;
-    PageOutput output_;
+    host::LoopOutput output_;
     Console console_;
-    Micros started_ = clock_.now();
+    Snapshot shown_;
+    host::FramePacer pacer_;
+    int canvas_width_ = 0;
+    int canvas_height_ = 0;
     host::Picture picture_;
     std::vector<std::uint32_t> rgba_;
 };
@@ -133,32 +166,26 @@ extern "C" {
 /// `modifiers` the bits of web::Modifier. Returns what the page does with the
 /// browser's own handling of the key (web::KeyUse).
 EMSCRIPTEN_KEEPALIVE int kav_web_key(void* host, const char* code, int typed, int modifiers) {
-    auto& web = *static_cast<kav::web::WebHost*>(host);
-    const kav::web::KeyResult result =
-        kav::web::key_down(code, static_cast<char32_t>(typed), static_cast<unsigned>(modifiers));
-    for (const kav::KeyEvent& key : result.presses) web.console().press_key(key);
-    return static_cast<int>(result.use);
+    return static_cast<kav::web::PageLoop*>(host)->key(code, typed, modifiers);
 }
 
-/// An animation frame: see WebHost::draw.
+/// An animation frame: see PageLoop::draw.
 EMSCRIPTEN_KEEPALIVE double kav_web_draw(void* host, int width, int height) {
-    return static_cast<kav::web::WebHost*>(host)->draw(width, height);
+    return static_cast<kav::web::PageLoop*>(host)->draw(width, height);
 }
 
 /// The sound's timer: 1 while sound plays (ask again soon), 0 when done.
 EMSCRIPTEN_KEEPALIVE int kav_web_audio_pump(void* host) {
-    return static_cast<kav::web::WebHost*>(host)->audio().pump() ? 1 : 0;
+    return static_cast<kav::web::PageLoop*>(host)->audio().pump() ? 1 : 0;
 }
 }
 
 namespace kav {
 
 int run_in_browser(const host::Game& game) {
-    web::WebHost page;
+    web::PageLoop page;
     web::kav_attach(&page);
-    const host::GameEnd end = host::play_to_end(game, page.console());
-    web::kav_ended(end.status, end.message.c_str());
-    return end.status;
+    return page.play(game);
 }
 
 }  // namespace kav

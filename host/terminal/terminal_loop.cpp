@@ -1,0 +1,173 @@
+#include "host/terminal/terminal_loop.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "host/common/picture.hpp"
+#include "host/terminal/terminal_write.hpp"
+
+namespace kav::terminal {
+
+namespace {
+
+/// At most this many frames a second.
+constexpr Micros frame_interval = micros_per_second / 60;
+
+/// The graphics screen's picture as the monitor shows it, the line-input
+/// cursor drawn steady.
+std::vector<std::uint32_t> graphics_picture(const Snapshot& snapshot) {
+    return host::render_picture(snapshot, {true, true}).pixels;
+}
+
+std::unique_ptr<ScreenPainter> painter_for(const TerminalModes& modes) {
+    return std::make_unique<ScreenPainter>(modes, graphics_picture);
+}
+
+/// The terminal's cells and their size in pixels now.
+CellGeometry geometry_of(const TerminalSession& session, const TerminalAnswers& answers) {
+    const auto [columns, rows] = session.size();
+    const auto [pixel_width, pixel_height] = session.pixel_size();
+    return cell_geometry(columns, rows, pixel_width, pixel_height, answers);
+}
+
+}  // namespace
+
+TerminalModes choose_modes(const TerminalAnswers& answers, const ModeChoice& choice) {
+    if (choice.plain_text) return {.features = choice.guessed};
+    return choose_modes(answers, choice.guessed, choice.forced, choice.multiplexer);
+}
+
+TerminalLoop::TerminalLoop(TerminalSession& session, Console& console, host::LoopOutput& output,
+                           WakePipe& events, Clock& clock, const KeyboardThread& keys,
+                           LateAnswers& late, const ModeChoice& choice,
+                           const TerminalAnswers& answers)
+    : session_(session),
+      console_(console),
+      output_(output),
+      events_(events),
+      clock_(clock),
+      keys_(keys),
+      late_(late),
+      choice_(choice),
+      answers_(answers),
+      painter_(
+          painter_for(choose_modes(answers, choice.guessed, choice.forced, choice.multiplexer))),
+      geometry_(geometry_of(session, answers)),
+      // The blink counts from the clock's own zero.
+      pacer_(frame_interval, clock.now()) {
+    if (choice.plain_text) text_.emplace();
+    painter_->terminal_reset();
+}
+
+void TerminalLoop::run(const host::GameThread& game) {
+    while (!game.ended_yet()) {
+        const TerminalEvents events = wait_for_events();
+        if (game.ended_yet()) break;
+        handle(events);
+        note_keys();
+        draw_when_due();
+    }
+}
+
+// --- events -------------------------------------------------------------
+
+/// Sleeps until an event or the pacer's next time, and drains the pipe.
+TerminalEvents TerminalLoop::wait_for_events() {
+    const Micros now = clock_.now();
+    int timeout = -1;  // until an event
+    if (const auto wake_at = pacer_.wake_at(now))
+        timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
+    pollfd fd{events_.read_fd(), POLLIN, 0};
+    ::poll(&fd, 1, timeout);
+    const TerminalEvents events = events_.drain();
+    // Only after the drain: a wake-up written meanwhile was drained with the
+    // rest, and what it brought is taken after this.
+    output_.woken();
+    return events;
+}
+
+void TerminalLoop::handle(const TerminalEvents& events) {
+    if (output_.take_picture()) pacer_.picture_changed();
+    if (events.has(TerminalEvent::answers)) take_late_answers();
+    if (events.has(TerminalEvent::continued)) {
+        take_terminal_back();
+    } else if (events.has(TerminalEvent::resized)) {
+        resized();
+    }
+}
+
+/// The terminal answered after the first frame: its modes now.
+void TerminalLoop::take_late_answers() {
+    const auto more = late_.take();
+    if (!more) return;
+    answers_ = *more;
+    const TerminalModes modes = choose_modes(answers_, choice_);
+    session_.set_features(modes.features);
+    painter_ = painter_for(modes);
+    painter_->invalidate();
+    geometry_ = geometry_of(session_, answers_);
+    shown_lost();
+}
+
+/// The program was stopped and continued: the terminal is set up again.
+void TerminalLoop::take_terminal_back() {
+    session_.reenter();
+    painter_->terminal_reset();
+    geometry_ = geometry_of(session_, answers_);
+    shown_lost();
+}
+
+void TerminalLoop::resized() {
+    painter_->invalidate();
+    geometry_ = geometry_of(session_, answers_);
+    shown_lost();
+}
+
+/// What the terminal showed is gone: drawn again at once. (Plain text is
+/// never drawn again: a screen reader would read it all again.)
+void TerminalLoop::shown_lost() {
+    if (!text_) pacer_.shown_lost(true);
+}
+
+// --- keys ---------------------------------------------------------------
+
+/// The picture that answers a key is drawn at once.
+void TerminalLoop::note_keys() {
+    pacer_.key_pressed(keys_.last_key());
+}
+
+// --- drawing ------------------------------------------------------------
+
+void TerminalLoop::draw_when_due() {
+    const Micros now = clock_.now();
+    std::string bytes;
+    if (const auto phase = pacer_.frame(now)) {
+        // The terminal blinks the cursor itself; only the characters are ours.
+        bytes = text_ ? text_->write(console_.snapshot())
+                      : painter_->paint(console_.snapshot(), geometry_, phase->text_on);
+        pacer_.drawn(now, *phase);
+        pacer_.set_blinking({painter_->blinking(), false});
+    }
+    bytes.append(static_cast<std::size_t>(std::min(output_.take_bells(), 4)), '\a');
+    write(bytes);
+}
+
+// --- ending -------------------------------------------------------------
+
+void TerminalLoop::finish() {
+    if (text_) write(text_->finish());
+}
+
+/// A terminal that takes no more bytes has gone: the program stops.
+void TerminalLoop::write(const std::string& bytes) {
+    if (bytes.empty() || terminal_gone_) return;
+    if (write_all(STDOUT_FILENO, bytes)) return;
+    terminal_gone_ = true;
+    console_.request_stop();
+}
+
+}  // namespace kav::terminal
