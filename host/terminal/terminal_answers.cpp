@@ -167,15 +167,21 @@ std::optional<std::uint32_t> parse_rgb(std::string_view spec) {
 
 std::string capability_query(bool multiplexer) {
     std::string query;
+    // tmux and screen take a string they do not know for something else
+    // (screen passes a DCS on to the terminal outside, which leaves a row
+    // of its picture in the wrong colours; tmux makes an APC the pane's
+    // title), and show no images: they are asked neither for images nor
+    // for the colour read back through a DCS.
     if (!multiplexer)
         query += "\x1b_Gi=" + std::to_string(kitty_query_id) +
                  ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty graphics, one pixel
-    query +=
-        "\x1b[?u"                                   // kitty keyboard flags
-        "\x1b[16t"                                  // the cell size in pixels
-        "\x1b[?2;1;0S"                              // the largest sixel image
-        "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";    // a 24-bit colour read back
-    return query + palette_questions() + "\x1b[c";  // the palette, the fence
+    query += "\x1b[?u";                               // kitty keyboard flags
+    if (!multiplexer)
+        query +=
+            "\x1b[16t"                                // the cell size in pixels
+            "\x1b[?2;1;0S"                            // the largest sixel image
+            "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";  // a 24-bit colour read back
+    return query + palette_questions() + "\x1b[c";    // the palette, the fence
 }
 
 std::string palette_query() {

@@ -43,12 +43,14 @@ struct TerminalAnswers {
     friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
-/// The questions asked at start, in one write: the kitty graphics query
-/// (not inside a terminal multiplexer, which takes it for something else),
+/// The questions asked at start, in one write: the kitty graphics query,
 /// the kitty keyboard flags, the cell size, the sixel geometry, a 24-bit
 /// colour set and read back with DECRQSS (and the colours reset), the 16
 /// palette colours, and last the primary device attributes, which every
 /// terminal answers, as the fence after which nothing more will come.
+/// Inside a terminal multiplexer (`multiplexer`: tmux, screen) only the
+/// keyboard flags, the palette and the fence: it misreads the strings of
+/// the others, and shows no images.
 std::string capability_query(bool multiplexer = false);
 
 /// The 16 palette colours asked again, and the fence.

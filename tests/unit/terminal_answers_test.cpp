@@ -148,6 +148,13 @@ TEST(TerminalAnswers, TheQuestionsEndWithTheFenceAndLeaveTheColoursAsTheyWere) {
     ASSERT_NE(set, std::string::npos);
     EXPECT_GT(query.find("\x1b[0m", set), set);
     EXPECT_NE(query.find("\x1b_Gi=31,"), std::string::npos);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(query.find("\x1b]4;" + std::to_string(i) + ";?\x1b\\"), std::string::npos) << i;
+    // Inside tmux or screen: no string a multiplexer misreads (an APC or a
+    // DCS), nothing about images.
+    const std::string inside = capability_query(true);
+    EXPECT_EQ(inside, "\x1b[?u" + palette_query());
+    EXPECT_EQ(palette_query().substr(palette_query().size() - 3), "\x1b[c");
 }
 
 TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
