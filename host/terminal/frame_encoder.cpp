@@ -1,5 +1,7 @@
 #include "host/terminal/frame_encoder.hpp"
 
+#include <algorithm>
+
 #include "host/common/cp437.hpp"
 #include "host/common/palette.hpp"
 
@@ -96,6 +98,13 @@ void FrameEncoder::invalidate() {
     bg_.reset();
     cursor_shown_.reset();
     cursor_style_.reset();
+}
+
+void FrameEncoder::forget(int x, int y, int width, int height) {
+    if (!valid_) return;
+    for (int row = std::max(y, 0); row < std::min(y + height, shown_.height); ++row)
+        for (int column = std::max(x, 0); column < std::min(x + width, shown_.width); ++column)
+            shown_.at(column, row).glyph = U'\0';  // no cell drawn looks so
 }
 
 void FrameEncoder::terminal_reset() {

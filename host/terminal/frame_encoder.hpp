@@ -90,6 +90,18 @@ class FrameEncoder {
     /// colours and its cursor position unknown.
     void terminal_reset();
 
+    /// The terminal may have blanked the cells from (`x`, `y`), `width` x
+    /// `height` of them (where it shows an image): they are drawn again
+    /// with the next frame.
+    void forget(int x, int y, int width, int height);
+
+    /// Other bytes (an image) moved the cursor: the next cell drawn is
+    /// moved to afresh.
+    void cursor_moved() {
+        x_.reset();
+        y_.reset();
+    }
+
     const TerminalFeatures& features() const { return features_; }
 
   private:

@@ -74,12 +74,7 @@ std::string ImageEncoder::encode(const IndexedImage& image, const ImageLayout& l
         }
     }
     shown_ = Shown{image, layout, geometry};
-    if (body.empty()) return body;
-    return "\x1b"
-           "7" +
-           body +
-           "\x1b"
-           "8";
+    return body;
 }
 
 std::string ImageEncoder::remove() {

@@ -24,9 +24,11 @@ ImageLimits image_limits(ImageProtocol protocol, int max_width = 0, int max_heig
 /// from the image it shows to the next one: the whole image the first time
 /// and wherever it moved, else only the rows of cells in which a pixel
 /// changed. A sixel image goes for each run of such rows; with kitty each
-/// row of cells is an image of its own, replaced when it changes. The cursor
-/// is saved and put back around the images, so that text drawn after them is
-/// not moved.
+/// row of cells is an image of its own, replaced when it changes. The cursor is
+/// left where the images leave it (not saved and put back with DECSC: some
+/// terminals, foot among them, keep one saved cursor for both screens, and
+/// the normal screen's attributes and place would be lost), so text drawn
+/// after them moves to its cells afresh.
 class ImageEncoder {
   public:
     explicit ImageEncoder(ImageProtocol protocol) : protocol_(protocol) {}

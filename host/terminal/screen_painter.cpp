@@ -37,9 +37,22 @@ std::string ScreenPainter::paint(const Snapshot& snapshot, const CellGeometry& g
         // Characters written over a sixel image replace it in their cells.
         if (!bytes.empty() && modes_.images == ImageProtocol::sixel) image_.invalidate();
         const std::vector<std::uint32_t> picture = picture_(snapshot);
-        bytes += image_.encode(scale_picture(picture, graphics_width, graphics_height,
-                                             host::pc_colour(border), layout, geometry, true),
-                               layout, geometry);
+        const std::string image =
+            image_.encode(scale_picture(picture, graphics_width, graphics_height,
+                                        host::pc_colour(border), layout, geometry, true),
+                          layout, geometry);
+        bytes += image;
+        if (!image.empty()) {
+            text_.cursor_moved();
+            if (modes_.images == ImageProtocol::sixel) {
+                // Some terminals (konsole) blank one column of cells right of
+                // a sixel image and one row under it, in their own
+                // background: those cells are drawn again in the border's.
+                text_.forget(layout.column + layout.columns, layout.row, 1, layout.rows + 1);
+                text_.forget(layout.column, layout.row + layout.rows, layout.columns, 1);
+                bytes += text_.draw(border_frame(geometry.columns, geometry.rows, border));
+            }
+        }
         blinking_ = false;
         return synchronized(std::move(bytes), modes_.features);
     }

@@ -481,7 +481,8 @@ TEST(ImageLayout, ScreenRowsGrowBySixFifthsAndColumnsByTheScale) {
 
 /// A terminal's pixels as far as images reach: draws the sixel and kitty
 /// images in `bytes` where the cursor puts them, and checks that the cursor
-/// is saved and put back around them.
+/// is not saved and put back around them (DECSC would overwrite the cursor
+/// that some terminals restore when they leave the alternate screen).
 class ImageScreen {
   public:
     ImageScreen(CellGeometry geometry) : g_(geometry) {
@@ -491,16 +492,16 @@ class ImageScreen {
 
     ::testing::AssertionResult apply(std::string_view bytes) {
         if (bytes.empty()) return ::testing::AssertionSuccess();
-        if (bytes.substr(0, 2) !=
-                "\x1b"
-                "7" ||
-            bytes.substr(bytes.size() - 2) !=
-                "\x1b"
-                "8")
-            return ::testing::AssertionFailure() << "the cursor is not saved around the image";
-        std::size_t at = 2;
-        while (at < bytes.size() - 2) {
-            const std::string_view rest = bytes.substr(at, bytes.size() - 2 - at);
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::string_view rest = bytes.substr(at);
+            if (rest.substr(0, 2) ==
+                    "\x1b"
+                    "7" ||
+                rest.substr(0, 2) ==
+                    "\x1b"
+                    "8")
+                return ::testing::AssertionFailure() << "the cursor saved or restored at " << at;
             std::size_t used = 0;
             if (rest.substr(0, 2) == "\x1b[") {
                 const std::size_t h = rest.find('H');
@@ -700,10 +701,7 @@ TEST(ImageEncoder, AResizeDrawsTheImageWholeInItsNewPlaceAndRemovingItIsClean) {
         const std::string moved = encoder.encode(
             scale_picture(picture, 320, 200, green, after, large, true), after, large);
         if (protocol == ImageProtocol::kitty) {
-            EXPECT_EQ(moved.find("\x1b"
-                                 "7" +
-                                 kitty_delete_all()),
-                      0u);
+            EXPECT_EQ(moved.find(kitty_delete_all()), 0u);
         } else {
             screen = ImageScreen(large);
         }
