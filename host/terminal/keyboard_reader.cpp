@@ -37,6 +37,14 @@ void KeyboardThread::read_keys(int input_fd, AnswerReader& input, std::vector<Ke
         for (const KeyEvent& key : keys) console.press_key(key);
     };
     press(typed);
+    // The sixel geometry is asked again after a resize: an answer that
+    // changes it is handed on as late answers are.
+    LateAnswers* const late = listening ? listening->late : nullptr;
+    if (listening && listening->until == 0) listening.reset();
+    const auto geometry = [&input] {
+        return std::pair(input.answers().sixel_max_width, input.answers().sixel_max_height);
+    };
+    auto told_geometry = geometry();
     std::vector<KeyEvent> keys;
     char buffer[256];
     for (;;) {
@@ -70,6 +78,10 @@ void KeyboardThread::read_keys(int input_fd, AnswerReader& input, std::vector<Ke
         if (listening && (input.fenced() || clock.now() >= listening->until)) {
             if (input.fenced()) listening->late->deliver(input.answers());
             listening.reset();
+            told_geometry = geometry();
+        } else if (!listening && late != nullptr && geometry() != told_geometry) {
+            told_geometry = geometry();
+            late->deliver(input.answers());
         }
         press(keys);
     }

@@ -45,8 +45,9 @@ class LateAnswers {
     std::optional<TerminalAnswers> answers_;
 };
 
-/// How long the keyboard thread still listens for the terminal's answers,
-/// and where it hands them once the fence has come.
+/// How long the keyboard thread still listens for the terminal's answers
+/// (0: the first answers are all in), and where it hands them once the
+/// fence has come, and any later answer that changes the sixel geometry.
 struct Listening {
     Micros until = 0;
     LateAnswers* late = nullptr;

@@ -34,6 +34,7 @@ class ScreenPainter {
 
     /// True when the last frame changes with the blink phase.
     bool blinking() const { return blinking_; }
+    const TerminalModes& modes() const { return modes_; }
     /// True while the graphics screen is shown as an image.
     bool showing_image() const { return image_.showing(); }
 

@@ -106,8 +106,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     session.set_features(choose_modes(first_answers, choice).features);
     LateAnswers late(events);
     std::optional<Listening> listening;
-    if (!choice.plain_text && !reader.fenced())
-        listening = Listening{clock.now() + late_answer_patience, &late};
+    if (!choice.plain_text)
+        listening = Listening{reader.fenced() ? 0 : clock.now() + late_answer_patience, &late};
     KeyboardThread keys(console, clock, STDIN_FILENO, keys_stop, reader, typed, listening);
     block.release();
 

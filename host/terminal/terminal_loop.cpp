@@ -122,6 +122,9 @@ void TerminalLoop::take_terminal_back() {
 }
 
 void TerminalLoop::resized() {
+    // A larger window may allow a larger sixel image: asked again, and
+    // drawn anew when the answer comes (as late answers are).
+    if (painter_->modes().images == ImageProtocol::sixel) write(sixel_geometry_query());
     painter_->invalidate();
     geometry_ = geometry_of(session_, answers_);
     shown_lost();
