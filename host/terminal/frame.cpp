@@ -293,8 +293,6 @@ Layout choose_layout(const Snapshot& snapshot, int term_width, int term_height) 
     if (snapshot.graphics) {
         if (term_width >= graphics_width && term_height >= graphics_height / 2)
             return Layout::graphics_pixels;
-        if (term_width >= graphics_width / 2 && term_height >= graphics_height / 4)
-            return Layout::graphics_half;
         if (term_width >= 80 && term_height >= screen_rows) return Layout::graphics_quarter;
         return Layout::too_small;
     }
@@ -324,9 +322,6 @@ Frame compose_frame(const Snapshot& snapshot, int term_width, int term_height, b
             break;
         case Layout::graphics_pixels:
             compose_pixels(snapshot, frame);
-            break;
-        case Layout::graphics_half:
-            compose_scaled(snapshot, 2, frame);
             break;
         case Layout::graphics_quarter:
             compose_scaled(snapshot, 4, frame);

@@ -46,12 +46,17 @@ struct Frame {
 
 /// How a snapshot is laid out on a terminal of a given size.
 enum class Layout {
-    text,              // one terminal cell per text cell
-    text_doubled,      // 40 columns drawn two terminal columns wide
-    graphics_pixels,   // 320 x 100 cells, two pixels per cell with half blocks
-    graphics_half,     // 160 x 50 cells, 2 x 4 pixels per cell with quadrant blocks
-    graphics_quarter,  // 80 x 25 cells, 4 x 8 pixels per cell, text shown as characters
-    too_small,         // a message asking for a larger terminal
+    text,             // one terminal cell per text cell
+    text_doubled,     // 40 columns drawn two terminal columns wide
+    graphics_pixels,  // 320 x 100 cells, two pixels per cell with half blocks
+    // 80 x 25 cells, 4 x 8 pixels per cell, the text cells as characters:
+    // also on terminals up to 320 x 100, where 2 x 4 pixels per cell in
+    // quadrant blocks would be closer to the screen's pixels, but would draw
+    // each 8 x 8 letter and digit in 4 x 2 cells of blocks, too coarse to
+    // read ("5" as "6", "2" as "J"), where one character per text cell can
+    // be read at any size.
+    graphics_quarter,
+    too_small,  // a message asking for a larger terminal
 };
 
 Layout choose_layout(const Snapshot& snapshot, int term_width, int term_height);

@@ -317,12 +317,18 @@ TEST(ComposeFrame, TheGraphicsScreenScaledTellsTheCoursesPartsApart) {
     EXPECT_EQ(quarter.at(28, 5).glyph, U'\u258C');
     EXPECT_EQ(quarter.at(7, 1), make_cell(U' ', 10, 10));
 
-    // 160 x 50: each cell 2 x 4 pixels, quadrants of one pixel by two.
-    ASSERT_EQ(choose_layout(snapshot, 160, 50), Layout::graphics_half);
-    const Frame half = compose_frame(snapshot, 160, 50, true);
-    EXPECT_EQ(half.at(159, 1), make_cell(U'\u258C', 14, 10));
-    EXPECT_EQ(half.at(156, 1), make_cell(U'\u2590', 14, 10));
-    EXPECT_EQ(half.at(158, 1), make_cell(U' ', 10, 10));
+    // Up to 320 x 100 the same, centred, so that the letters and digits
+    // stay characters that can be read.
+    for (const auto& [width, height] : {std::pair{160, 50}, std::pair{319, 99}}) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(choose_layout(snapshot, width, height), Layout::graphics_quarter);
+        const Frame larger = compose_frame(snapshot, width, height, true);
+        const int x0 = (width - 80) / 2;
+        const int y0 = (height - 25) / 2;
+        EXPECT_EQ(larger.at(x0 + 78, y0 + 8), make_cell(U'A', 14, 10));
+        EXPECT_EQ(larger.at(x0 + 78, y0 + 1), make_cell(U'\u258C', 14, 10));
+        EXPECT_EQ(larger.at(0, 0), make_cell(U' ', 10, 10));
+    }
 }
 
 }  // namespace
