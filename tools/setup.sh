@@ -11,18 +11,50 @@ kav_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing missing Debian packages: ${missing[*]}" >&2
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null 2>&1; then
-            echo "These packages are missing and sudo is not available: ${missing[*]}" >&2
-            echo "Install them as root with: apt-get install ${missing[*]}" >&2
-            return 1
-        fi
-        sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "These packages are missing and sudo is not available: ${missing[*]}" >&2
+        echo "Install them as root with: apt-get install ${missing[*]}" >&2
+        return 1
     fi
-    "${sudo[@]}" apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" || return 1
+    kav_apt_get update -qq || return 1
+    kav_apt_get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+# Runs apt-get with its arguments, through sudo when not root, without
+# questions. While another package manager holds apt's or dpkg's lock (an
+# unattended upgrade on a fresh desktop, another install) it says so once and
+# waits for it, up to KAV_APT_LOCK_WAIT seconds (15 minutes), trying again
+# every KAV_APT_LOCK_POLL seconds, instead of failing at once. apt-get takes
+# the lock before it changes anything, so trying again is safe.
+kav_apt_get() {
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    local limit=${KAV_APT_LOCK_WAIT:-900} poll=${KAV_APT_LOCK_POLL:-5}
+    local start=$SECONDS status errors told='' holder
+    errors=$(mktemp) || return 1
+    while :; do
+        status=0
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 apt-get "$@" 2>"$errors" ||
+            status=$?
+        if [ "$status" -eq 0 ] || ! grep -q 'Could not get lock' "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            cat "$errors" >&2
+            echo "Gave up waiting for the package manager's lock after $((SECONDS - start)) s." >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        if [ -z "$told" ]; then
+            holder=$(grep -o 'held by process [0-9]* ([^)]*)' "$errors" | head -n 1)
+            echo "Another package manager is at work${holder:+ (the lock is $holder)};" \
+                "waiting for it to finish, up to $((limit / 60)) minutes..." >&2
+            told=yes
+        fi
+        sleep "$poll"
+    done
 }
 
 kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
@@ -32,11 +64,16 @@ kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurse
 # terminals the race is shown in as pixels (xterm for sixel, kitty on the
 # software OpenGL renderer).
 kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium xterm kitty libgl1-mesa-dri)
+# The private session bus each X server of the tests comes with; node and npm
+# for the web page's test: npm from Debian unless there is an npm already
+# (Node's own packages carry one, and Debian's would conflict with them).
+kav_test_packages+=(dbus-daemon nodejs)
+command -v npm >/dev/null 2>&1 || kav_test_packages+=(npm)
 # What the Debian package is built with (dpkg-shlibdeps reads its
 # dependencies off the programs' shared libraries, through file) and what
 # the tests check the installed files and the package with.
 kav_package_packages=(dpkg-dev file)
-kav_package_test_packages=(desktop-file-utils appstream man-db lintian)
+kav_package_test_packages=(desktop-file-utils appstream appstream-util man-db mandoc lintian)
 # The second compiler the tests are built with (the clang preset), with its
 # sanitizer runtime, and the formatter the sources are checked with.
 kav_clang_packages=(clang-14 libclang-rt-14-dev)

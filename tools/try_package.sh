@@ -15,7 +15,6 @@
 # check fails, 2 when used wrongly.
 set -euo pipefail
 
-mirror=http://deb.debian.org/debian
 usage="usage: $0 [--cache DIR] [PACKAGE.deb]"
 cache='' deb=''
 while [ $# -gt 0 ]; do
@@ -45,66 +44,13 @@ fi
 [ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
 kav_install_packages debootstrap
 
-work=$(mktemp -d /tmp/kav-fresh.XXXXXX)
-root=$work/root
-mounts=(proc sys dev dev/pts)
-mounted_under_root() { findmnt -rn -o TARGET | grep "^$root/" | sort -r; }
-cleanup() {  # unmounts whatever is mounted in the root (deepest first), then removes it
-    local m
-    for m in $(mounted_under_root); do umount "$m" || umount -l "$m" || true; done
-    if [ -n "$(mounted_under_root)" ]; then
-        echo "still mounted under $root; left $work in place" >&2
-    else
-        rm -rf --one-file-system "$work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f s", b - a }'; }
-in_root() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive "$@"
-}
+. tools/fresh_root.sh
+work=$fresh_work
+root=$fresh_root
 packages() { in_root dpkg-query -W -f='${Package}\n' | sort; }
-failures=0
-check() {  # check DESCRIPTION COMMAND...: runs the command, reports, counts failures
-    local what=$1
-    shift
-    if "$@" >"$work/out" 2>&1; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what"
-        sed 's/^/      | /' "$work/out" | tail -n 20
-        failures=$((failures + 1))
-    fi
-}
 
-# The fresh root: minbase with the suites a Debian 12 install has.
-start=$(now)
-mkdir "$root"
-if [ -n "$cache" ] && [ -f "$cache/bookworm-minbase.tar" ]; then
-    tar -C "$root" --numeric-owner -xpf "$cache/bookworm-minbase.tar"
-    made="unpacked from $cache/bookworm-minbase.tar"
-else
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-        { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
-    cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb ${mirror%/debian}/debian-security bookworm-security main
-EOF
-    in_root apt-get clean
-    if [ -n "$cache" ]; then
-        tar -C "$root" --numeric-owner -cf "$cache/bookworm-minbase.tar.new" .
-        mv "$cache/bookworm-minbase.tar.new" "$cache/bookworm-minbase.tar"
-    fi
-    made="made by debootstrap"
-fi
-made="$made in $(since "$start")"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-for m in "${mounts[@]}"; do mount --bind "/$m" "$root/$m"; done
+fresh_root_make "$cache"
+made=$fresh_root_made
 in_root apt-get update -qq
 before=$(packages)
 root_before=$(du -smx "$root" | cut -f1)
