@@ -13,7 +13,7 @@ seconds=${1:-60}
 workers=${2:-4}
 kav_install_packages "${kav_build_packages[@]}" "${kav_clang_packages[@]}"
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DKAV_SANITIZE=ON -DKAV_FUZZ=ON -DKAV_TESTS=OFF >/dev/null
+    -DKAV_SANITIZE=ON -DKAV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/fuzz -j 8 --target key_decoder_fuzz
 mkdir -p build/fuzz/corpus
 cd build/fuzz

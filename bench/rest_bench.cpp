@@ -470,7 +470,7 @@ class Session {
             return false;
         }
         const std::string& out = game_.output();
-        const std::size_t at = out.find("kavalorium: no sound");
+        const std::size_t at = out.find(": no sound");
         figures_.sound_note = at == std::string::npos ? "a sound device opened"
                                                       : out.substr(at, out.find('\n', at) - at);
         while (!figures_.sound_note.empty() &&

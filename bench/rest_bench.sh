@@ -23,7 +23,7 @@ kav_install_packages "${kav_build_packages[@]}" libvterm-dev xvfb xauth xdotool
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAV_SANITIZE=OFF -DKAV_TESTS=OFF &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKAV_SANITIZE=OFF -DBUILD_TESTING=OFF &&
     cmake --build "$build" -j 4 --target kavalorium kavalorium-term rest_bench; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1

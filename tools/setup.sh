@@ -115,26 +115,63 @@ kav_npm_tools() {
     fi
 }
 
-# Builds the Debian package into build/package (kavalorium_VERSION_ARCH.deb)
-# as Debian builds a game: the optimised programs with Debian's hardening
-# flags (dpkg-buildflags), in /usr/games, stripped. Quick when nothing changed.
-# Two test suites may build it at once (gcc's and clang's): they take turns,
-# and the finished package is moved into place whole, so whoever reads it
-# never sees half a file.
+# The source tree this file belongs to.
+kav_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The time the sources were last changed, in seconds since 1970, for files
+# that carry a time (SOURCE_DATE_EPOCH, as Debian's reproducible builds
+# read it): the last commit's in a git checkout, else the date of the
+# change log's last entry, which a release tarball carries.
+kav_source_date_epoch() {
+    if [ "$(git -C "$kav_source" rev-parse --show-toplevel 2>/dev/null)" = "$kav_source" ]; then
+        git -C "$kav_source" log -1 --format=%ct
+    else
+        date -d "$(sed -n 's/^ -- .*>  //p' "$kav_source/packaging/changelog" | head -n 1)" +%s
+    fi
+}
+
+# Builds the Debian package into DIR (default build/package), as
+# kavalorium_VERSION_ARCH.deb, as a distribution builds a game: with the
+# distribution's own flags (dpkg-buildflags, with every hardening option:
+# -O2, or -O0 with DEB_BUILD_OPTIONS=noopt; CMAKE_BUILD_TYPE=None adds none
+# of its own), in /usr/games, stripped, every time in the files set to the
+# last change of the sources, so that the same sources give the same bytes.
+# Quick when nothing changed. Two test suites may build it at once (gcc's
+# and clang's): they take turns, and the finished package is moved into
+# place whole, so whoever reads it never sees half a file.
 kav_build_package() {
-    mkdir -p build/package || return 1
+    local dir=${1:-build/package}
+    mkdir -p "$dir" && dir=$(cd "$dir" && pwd) || return 1
     (
         flock 9 || exit 1
+        cd "$kav_source" || exit 1
         local flags
         flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh) || exit 1
         eval "$flags"
-        cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKAV_TESTS=OFF \
+        SOURCE_DATE_EPOCH=$(kav_source_date_epoch) || exit 1
+        export SOURCE_DATE_EPOCH
+        cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
             -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
             -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
             $(kav_warning_option) >/dev/null || exit 1
-        cmake --build build/package -j "$(nproc)" || exit 1
-        cd build/package || exit 1
+        cmake --build "$dir" -j "$(nproc)" || exit 1
+        cd "$dir" || exit 1
         cpack -G DEB -B cpack >/dev/null || exit 1
         mv -f cpack/kavalorium_*.deb . || exit 1
-    ) 9>build/package.lock
+    ) 9>"$dir.lock"
+}
+
+# What the package test runs: builds the package into DIR when the tools it
+# takes are installed, else says which are missing and exits with 77, which
+# CTest reports as skipped.
+kav_build_package_if_possible() {
+    local tool missing=()
+    for tool in dpkg-buildflags dpkg-shlibdeps file cpack; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "skipped: the package's tools are not installed: ${missing[*]} (dpkg-dev, file, cmake)"
+        exit 77
+    fi
+    kav_build_package "$1"
 }

@@ -2,7 +2,8 @@
 # Tries the README's commands on a fresh Debian 12 machine: makes a minimal
 # bookworm root with debootstrap, gives it what an installed Debian 12 has
 # beyond that and a user needs to fetch the sources (sudo, git, the
-# certificates), clones HEAD there and runs `./test`, `./play --help` and
+# certificates, with those this machine trusts beyond Debian's and its npm
+# settings), clones HEAD there and runs `./test`, `./play --help` and
 # `./web --build` in the clone, first as an ordinary user with sudo rights
 # (whose commands install every package through sudo) and then, in a clone
 # of its own, as root:
@@ -49,6 +50,13 @@ mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$fresh_root/dev/shm"
 in_root apt-get update -qq
 in_root apt-get install -y -qq sudo git ca-certificates >"$logs/root-setup.log" 2>&1 ||
     { tail -n 20 "$logs/root-setup.log" >&2; exit 1; }
+# The machine's own way out, as on any machine of its network: the
+# certificates it trusts beyond Debian's (a proxy's) and npm's settings.
+if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+    cp /usr/local/share/ca-certificates/*.crt "$fresh_root/usr/local/share/ca-certificates/"
+    in_root update-ca-certificates >/dev/null
+fi
+[ ! -f /etc/npmrc ] || cp /etc/npmrc "$fresh_root/etc/npmrc"
 in_root useradd --create-home --shell /bin/bash --groups sudo player
 echo 'player ALL=(ALL:ALL) NOPASSWD: ALL' >"$fresh_root/etc/sudoers.d/player"
 chmod 440 "$fresh_root/etc/sudoers.d/player"

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "host/common/command_line.hpp"
+
 namespace kav::audio {
 
 namespace {
@@ -62,8 +64,8 @@ AudioOutput::AudioOutput(Clock& clock, Options options)
     if (device_thread_ == nullptr) {
         std::lock_guard lock(mutex_);
         tried_ = failed_ = true;
-        problem_ =
-            std::string("kavalorium: no sound (") + SDL_GetError() + "); the game plays silently";
+        problem_ = std::string(host::program_name()) + ": no sound (" + SDL_GetError() +
+                   "); the game plays silently";
     }
 }
 
@@ -90,7 +92,7 @@ std::optional<std::string> AudioOutput::open_device() {
     // the callback always sees 48 kHz mono floats in buffers of our size.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0)
-        return std::string("kavalorium: no sound device (") + SDL_GetError() +
+        return std::string(host::program_name()) + ": no sound device (" + SDL_GetError() +
                "); the game plays silently";
     {
         std::lock_guard lock(mutex_);
@@ -112,7 +114,7 @@ void AudioOutput::run_device() {
     {
         QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            problem = std::string("kavalorium: no sound (") + SDL_GetError() +
+            problem = std::string(host::program_name()) + ": no sound (" + SDL_GetError() +
                       "); the game plays silently";
     }
     bool subsystem = !problem;

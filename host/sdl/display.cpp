@@ -1,5 +1,6 @@
 #include "host/sdl/display.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/sdl/display_probe.hpp"
@@ -7,6 +8,7 @@
 #include "host/sdl/surface_screen.hpp"
 #include "host/sdl/window_icon.hpp"
 #include "host/sdl/window_size.hpp"
+#include "host/sdl/x_faults.hpp"
 
 namespace kav::window {
 
@@ -67,8 +69,10 @@ Display::Display() {
         problem_ = "no user events";
         return;
     }
-    SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+    // No smaller than a quarter of the picture's unit, unless the screen is.
+    SDL_SetWindowMinimumSize(window_.get(), std::min(320, width), std::min(240, height));
     set_window_icon(window_.get());
+    watch_window(window_.get());
 }
 
 void Display::close() {

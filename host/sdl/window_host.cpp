@@ -11,21 +11,24 @@
 
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
+#include "host/common/command_line.hpp"
 #include "host/common/game_thread.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/common/real_clock.hpp"
 #include "host/common/shown_text.hpp"
+#include "host/sdl/desktop_identity.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/video_drivers.hpp"
 #include "host/sdl/window_loop.hpp"
+#include "host/sdl/x_faults.hpp"
 
 namespace kav {
 
 namespace {
 
 void say_unavailable(const std::string& reason) {
-    std::fprintf(stderr, "kavalorium: no window (%s); playing in the terminal.\n",
-                 host::shown_text(reason).c_str());
+    std::fprintf(stderr, "%s: no window (%s); playing in the terminal.\n",
+                 host::program_name().data(), host::shown_text(reason).c_str());
 }
 
 }  // namespace
@@ -41,6 +44,8 @@ std::optional<int> run_in_window(const host::Game& game) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (const std::string drivers = window::video_drivers(); !drivers.empty())
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    window::name_window_by_desktop_id();
+    window::take_x_faults();
     window::Display display;
     if (!display.problem().empty()) {
         say_unavailable(display.problem());

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "console/glyphs.hpp"
+#include "host/common/command_line.hpp"
 #include "host/common/picture.hpp"
 #include "host/sdl/window_size.hpp"
+#include "host/sdl/x_faults.hpp"
 
 namespace kav::window {
 
@@ -66,6 +68,9 @@ void WindowLoop::handle_events() {
         const Micros give_up = *stop_asked_ + stop_grace + 1000;
         wake_at = wake_at ? std::min(*wake_at, give_up) : give_up;
     }
+    // No wake-up from the game reaches a window that another client
+    // destroyed: until the game has ended, the loop looks for itself.
+    if (window_lost()) wake_at = wake_at ? std::min(*wake_at, now + 10'000) : now + 10'000;
     int timeout = -1;  // until an event
     if (wake_at) timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
     SDL_Event event;
@@ -164,7 +169,7 @@ void WindowLoop::ask_to_stop() {
 /// left behind: the program ends without it.
 void WindowLoop::give_up_if_stuck() const {
     if (!stop_asked_ || steady_now() - *stop_asked_ <= stop_grace) return;
-    std::fprintf(stderr, "kavalorium: the game did not stop; ending it.\n");
+    std::fprintf(stderr, "%s: the game did not stop; ending it.\n", host::program_name().data());
     std::fflush(stderr);
     std::_Exit(0);
 }

@@ -6,17 +6,24 @@
 
 namespace kav::window {
 
+SDL_Point first_window_size(int usable_w, int usable_h) {
+    const int unit_w = host::frame_unit_width;
+    const int unit_h = host::frame_unit_height;
+    const int whole = std::min(usable_w * 9 / 10 / unit_w, usable_h * 9 / 10 / unit_h);
+    if (whole >= 1) return {unit_w * whole, unit_h * whole};
+    if (unit_w <= usable_w && unit_h <= usable_h) return {unit_w, unit_h};
+    const int w = std::max(1, std::min(usable_w, usable_h * unit_w / unit_h));
+    return {w, std::max(1, std::min(usable_h, w * unit_h / unit_w))};
+}
+
 void initial_window_size(int& w, int& h) {
     w = host::frame_unit_width;
     h = host::frame_unit_height;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-    const int whole = std::min(usable.w * 9 / 10 / host::frame_unit_width,
-                               usable.h * 9 / 10 / host::frame_unit_height);
-    if (whole > 1) {
-        w *= whole;
-        h *= whole;
-    }
+    const SDL_Point size = first_window_size(usable.w, usable.h);
+    w = size.x;
+    h = size.y;
 }
 
 std::chrono::microseconds frame_interval(SDL_Window* window) {

@@ -6,8 +6,15 @@
 
 namespace kav::window {
 
-/// The first window's size: the largest whole multiple of the picture's
-/// frame that fits in nine tenths of the desktop, at least the frame itself.
+/// The first window's size on a desktop whose usable area (the screen less
+/// its panels) is `usable_w` x `usable_h`: the largest whole multiple of the
+/// picture's frame that fits in nine tenths of it, else one frame where it
+/// fits in all of it, else the largest 4:3 size that fits in it. Never
+/// larger than the usable area.
+SDL_Point first_window_size(int usable_w, int usable_h);
+
+/// The first window's size on the first display (one frame when SDL cannot
+/// say how large the display is).
 void initial_window_size(int& w, int& h);
 
 /// The time between two pictures: one refresh of the display `window` is on.

@@ -91,12 +91,11 @@ std::string restore_bytes(const TerminalFeatures& features) {
 
 std::optional<std::string> unsupported_terminal(const char* term) {
     if (term == nullptr || *term == '\0')
-        return "TERM is not set; the game needs a terminal that can move the cursor";
+        return "TERM is not set; the game needs a cursor it can move";
     const std::optional<TerminfoEntry> entry = terminfo_entry(term);
     const bool addressable = entry ? entry->cursor_addressing : std::strcmp(term, "dumb") != 0;
     if (addressable) return std::nullopt;
-    return "TERM=" + host::shown_text(term) +
-           " cannot move the cursor; the game needs a terminal that can";
+    return "TERM=" + host::shown_text(term) + " cannot move the cursor; the game needs that";
 }
 
 }  // namespace kav::terminal

@@ -16,6 +16,7 @@
 
 #include "console/console.hpp"
 #include "host/audio/audio_output.hpp"
+#include "host/common/command_line.hpp"
 #include "host/common/game_thread.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/common/real_clock.hpp"
@@ -32,7 +33,8 @@ namespace kav {
 int run_in_terminal(const host::Game& game, bool screen_reader) {
     using namespace terminal;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fputs("kavalorium: standard input and output must be a terminal\n", stderr);
+        std::fprintf(stderr, "%s: standard input and output must be a terminal\n",
+                     host::program_name().data());
         return 1;
     }
     const char* term = std::getenv("TERM");
@@ -43,7 +45,7 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         screen_reader_wanted(screen_reader, std::getenv("KAVALORIUM_SCREEN_READER"));
     const auto unsupported = choice.plain_text ? std::nullopt : unsupported_terminal(term);
     if (unsupported) {
-        std::fprintf(stderr, "kavalorium: %s\n", unsupported->c_str());
+        std::fprintf(stderr, "%s: %s\n", host::program_name().data(), unsupported->c_str());
         return 1;
     }
     choice.guessed = detect_features(term, std::getenv("COLORTERM"));
@@ -51,13 +53,13 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     choice.forced = forced_modes(std::getenv("KAVALORIUM_GRAPHICS"), std::getenv("KAVALORIUM_KEYS"),
                                  std::getenv("KAVALORIUM_COLOURS"));
     for (const std::string& problem : choice.forced.problems)
-        std::fprintf(stderr, "kavalorium: %s\n", problem.c_str());
+        std::fprintf(stderr, "%s: %s\n", host::program_name().data(), problem.c_str());
     choice.multiplexer = in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
 
     WakePipe events;
     WakePipe keys_stop;
     if (!events.ok() || !keys_stop.ok()) {
-        std::fputs("kavalorium: cannot create a pipe\n", stderr);
+        std::fprintf(stderr, "%s: cannot create a pipe\n", host::program_name().data());
         return 1;
     }
     // Every thread started from here on (the sound device's too) leaves the
@@ -76,7 +78,7 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
 
     TerminalSession session(STDIN_FILENO, STDOUT_FILENO, choice.guessed, events.write_fd());
     if (!session.ok()) {
-        std::fprintf(stderr, "kavalorium: %s\n", session.error().c_str());
+        std::fprintf(stderr, "%s: %s\n", host::program_name().data(), session.error().c_str());
         return 1;
     }
 

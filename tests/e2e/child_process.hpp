@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -60,6 +62,13 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
     for (const std::string& change : changes)
         if (change.find('=') != std::string::npos) result.push_back(change);
     return result;
+}
+
+/// `first` followed by `then`: changes for environment_with from two places.
+inline std::vector<std::string> with(std::vector<std::string> first,
+                                     const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
 }
 
 /// How a child ended: its exit status, or the signal that ended it.
@@ -249,6 +258,87 @@ inline Finished run_to_end(const std::vector<std::string>& args,
         finished.ended = child.wait_exit(std::max(left, std::chrono::milliseconds(0)));
     }
     return finished;
+}
+
+/// The processes below `of` (this process by default), each before its own
+/// children, as /proc/PID/task/TID/children lists them. Only the test's own
+/// descendants, never the rest of the machine, where others run processes of
+/// every name. A process whose parent died while this one is the subreaper
+/// (become_subreaper) is among them.
+inline std::vector<pid_t> descendants(pid_t of = getpid()) {
+    std::vector<pid_t> found;
+    std::vector<pid_t> parents{of};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        std::error_code error;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(parent) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child = 0; children >> child;) {
+                found.push_back(child);
+                parents.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+/// Orphans below this process come to it instead of to init, so that
+/// descendants() sees a program's children that its end left behind (a
+/// daemon that left its session, say) for as long as this process lives.
+inline void become_subreaper() {
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+/// "PID (name): command line" of a process, for a message.
+inline std::string describe_process(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::string name;
+    std::getline(std::ifstream(dir + "/comm"), name);
+    std::ifstream in(dir + "/cmdline");
+    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    return std::to_string(pid) + " (" + name + "): " + command;
+}
+
+/// True when `pid` has ended and waits to be reaped (or is gone).
+inline bool has_ended(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.size() < name_end + 3 ||
+           stat[name_end + 2] == 'Z' || stat[name_end + 2] == 'X';
+}
+
+/// What an end-to-end test calls when it has ended: reaps what died below
+/// this process, gives what is still ending (a program whose terminal just
+/// closed) up to `grace` to go, then kills every descendant still there and
+/// returns what each was. Empty: the test left nothing behind.
+inline std::vector<std::string> end_survivors(
+    std::chrono::milliseconds grace = std::chrono::seconds(2)) {
+    const auto until = std::chrono::steady_clock::now() + grace;
+    std::vector<pid_t> living;
+    for (;;) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        living.clear();
+        for (const pid_t pid : descendants())
+            if (!has_ended(pid)) living.push_back(pid);
+        if (living.empty() || std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> survivors;
+    for (const pid_t pid : living) {
+        survivors.push_back(describe_process(pid));
+        kill(pid, SIGKILL);
+    }
+    for (int round = 0; round < 100 && !descendants().empty(); ++round) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return survivors;
 }
 
 }  // namespace kav::e2e

@@ -1,6 +1,8 @@
 // The children of the end-to-end tests never outlive them: a stand-in for a
 // test starts a child through ChildProcess and then ends in each way a test
-// can end; the child must be gone with it.
+// can end; the child must be gone with it, and nothing of any name be left
+// below the test. What a program leaves behind (a daemon out of its
+// session) is found whatever its name.
 #include "e2e/child_process.hpp"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,31 @@ TEST(ChildProcess, DiesWithTheTestHoweverTheTestEnds) {
             // Killed by the kernel as the test died.
             EXPECT_EQ(reap(child, 10s), Ended::signal(SIGKILL));
         }
+        const std::vector<std::string> left = kav::e2e::end_survivors();
+        EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
     }
+}
+
+TEST(ChildProcess, WhatAProgramLeavesBehindIsFoundWhateverItsName) {
+    kav::e2e::become_subreaper();
+    {
+        // A program with a child in its process group, which goes with it, and
+        // one that left its session as a daemon does, which the group's end
+        // does not reach.
+        ChildProcess program(
+            {kav::e2e::find_program("sh"), "-c", "sleep 600 & setsid sleep 601 & exec sleep 602"},
+            environment_with({}));
+        ASSERT_TRUE(program.started());
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (kav::e2e::descendants(program.pid()).size() < 2 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(kav::e2e::descendants(program.pid()).size(), 2u);
+    }
+    const std::vector<std::string> left = kav::e2e::end_survivors();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.front().find("sleep 601"), std::string::npos) << left.front();
+    EXPECT_TRUE(kav::e2e::end_survivors().empty()) << "killed, and nothing else is left";
 }
 
 TEST(ChildProcess, HoldsNoDescriptorOfTheTest) {

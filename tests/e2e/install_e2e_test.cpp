@@ -53,9 +53,9 @@ TEST(Options, AnswerAndExitWithoutTheGame) {
             {{"-h"}, 0, "Usage: " + name + " [OPTION]", ""},
             {{"--version"}, 0, name + " " KAV_VERSION, ""},
             {{"-V"}, 0, name + " " KAV_VERSION, ""},
-            {{"--bogus"}, 2, "", name + ": unknown argument '--bogus'"},
-            {{"2"}, 2, "", name + ": unknown argument '2'"},
-            {{"-h", "--bogus"}, 2, "", name + ": unknown argument '--bogus'"},
+            {{"--bogus"}, 2, "", name + ": unrecognized option '--bogus'"},
+            {{"2"}, 2, "", name + ": extra operand '2'"},
+            {{"--", "-h"}, 2, "", name + ": extra operand '-h'"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(name + " " + c.arguments.front());
@@ -67,7 +67,38 @@ TEST(Options, AnswerAndExitWithoutTheGame) {
             EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.out_starts);
             EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err_starts);
             if (c.status == 2) {
-                EXPECT_NE(run.err.find("Usage: "), std::string::npos);
+                EXPECT_EQ(run.err,
+                          c.err_starts + "\nTry '" + name + " --help' for more information.\n");
+            }
+        }
+    }
+}
+
+TEST(Options, AnAnswerThatCannotBeWrittenIsAnError) {
+    // A full disk (/dev/full) and a closed standard output.
+    for (const Program& program : programs) {
+        for (const char* option : {"--help", "--version"}) {
+            for (const bool closed : {false, true}) {
+                SCOPED_TRACE(std::string(program.name) + " " + option +
+                             (closed ? " >&-" : " >/dev/full"));
+                const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(full, 0);
+                int err[2];
+                ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+                std::vector<ChildProcess::Descriptor> descriptors{{0, -1}, {2, err[1]}};
+                if (!closed) descriptors.push_back({1, full});
+                ChildProcess child({program.path, option}, quiet_environment(), descriptors);
+                close(full);
+                close(err[1]);
+                std::string said;
+                char buffer[512];
+                for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+                    said.append(buffer, static_cast<std::size_t>(n));
+                close(err[0]);
+                EXPECT_EQ(child.wait_exit(std::chrono::seconds(20)), Ended::exit(1));
+                EXPECT_EQ(said, std::string(program.name) + ": write error: " +
+                                    (closed ? "Bad file descriptor" : "No space left on device") +
+                                    "\n");
             }
         }
     }
@@ -146,8 +177,32 @@ class Staging : public ::testing::Test {
         return run_to_end(args, environment_with(environment_changes), std::chrono::seconds(60));
     }
 
+    /// `cmake --install` of this build into the staging folder, as /usr.
+    void install() {
+        const Finished done = run("cmake", {"--install", KAV_BUILD_DIR, "--prefix", "/usr"},
+                                  {"DESTDIR=" + root_.string()});
+        ASSERT_EQ(done.ended, Ended::exit(0)) << done.out << done.err;
+    }
+
+    fs::path usr() const { return root_ / "usr"; }
+    fs::path window_entry() const {
+        return usr() / "share/applications/org.kavalorium.Kavalorium.desktop";
+    }
+    fs::path terminal_entry() const {
+        return usr() / "share/applications/org.kavalorium.Kavalorium.Terminal.desktop";
+    }
+    fs::path metainfo() const {
+        return usr() / "share/metainfo/org.kavalorium.Kavalorium.metainfo.xml";
+    }
+    fs::path manual() const { return usr() / "share/man/man6/kavalorium.6.gz"; }
+
     fs::path root_;
 };
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 /// The width and height in a PNG file's header, or 0 x 0.
 std::array<unsigned, 2> png_size(const fs::path& file) {
@@ -163,63 +218,34 @@ std::array<unsigned, 2> png_size(const fs::path& file) {
 }
 
 TEST_F(Staging, InstallPutsEveryFileWhereTheDesktopFindsIt) {
-    const Finished install = run("cmake", {"--install", KAV_BUILD_DIR, "--prefix", "/usr"},
-                                 {"DESTDIR=" + root_.string()});
-    ASSERT_EQ(install.ended, Ended::exit(0)) << install.out << install.err;
-
-    const fs::path usr = root_ / "usr";
+    install();
+    const fs::path usr = this->usr();
     for (const char* program : {"bin/kavalorium", "bin/kavalorium-term"}) {
         const fs::path file = usr / program;
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_EQ(access(file.c_str(), X_OK), 0) << file;
     }
-    const fs::path applications = usr / "share/applications";
-    const fs::path window_entry = applications / "org.kavalorium.Kavalorium.desktop";
-    const fs::path terminal_entry = applications / "org.kavalorium.Kavalorium.Terminal.desktop";
-    const fs::path metainfo = usr / "share/metainfo/org.kavalorium.Kavalorium.metainfo.xml";
-    const fs::path manual = usr / "share/man/man6/kavalorium.6.gz";
     const fs::path doc = usr / "share/doc/kavalorium";
-    for (const fs::path& file :
-         {window_entry, terminal_entry, metainfo, manual, doc / "copyright", doc / "changelog.gz"})
+    for (const fs::path& file : {window_entry(), terminal_entry(), metainfo(), manual(),
+                                 doc / "copyright", doc / "changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
     // The terminal program's manual is the game's.
     EXPECT_EQ(fs::read_symlink(usr / "share/man/man6/kavalorium-term.6.gz"), "kavalorium.6.gz");
 
-    // The entries and the metadata as the desktop's tools read them.
-    for (const fs::path& entry : {window_entry, terminal_entry}) {
-        const Finished check = run("desktop-file-validate", {entry.string()});
-        EXPECT_EQ(check.ended, Ended::exit(0)) << entry << "\n" << check.out << check.err;
-        EXPECT_EQ(check.out + check.err, "") << entry;
-    }
-    const Finished appstream = run("appstreamcli", {"validate", "--no-net", metainfo.string()});
-    EXPECT_EQ(appstream.ended, Ended::exit(0)) << appstream.out << appstream.err;
-    std::ifstream window_file(window_entry);
-    const std::string window_text(std::istreambuf_iterator<char>(window_file), {});
+    const std::string window_text = text_of(window_entry());
     for (const char* line : {"Type=Application\n", "Exec=kavalorium\n", "Terminal=false\n",
+                             "StartupWMClass=org.kavalorium.Kavalorium\n",
                              "Categories=Game;SportsGame;\n", "Icon=org.kavalorium.Kavalorium\n"})
         EXPECT_NE(window_text.find(line), std::string::npos) << line;
-    std::ifstream terminal_file(terminal_entry);
-    const std::string terminal_text(std::istreambuf_iterator<char>(terminal_file), {});
+    const std::string terminal_text = text_of(terminal_entry());
     for (const char* line : {"Exec=kavalorium-term\n", "Terminal=true\n"})
         EXPECT_NE(terminal_text.find(line), std::string::npos) << line;
 
     // Every file that names the version names this one.
-    std::ifstream metainfo_file(metainfo);
-    const std::string metainfo_text(std::istreambuf_iterator<char>(metainfo_file), {});
-    EXPECT_NE(metainfo_text.find("<release version=\"" KAV_VERSION "\""), std::string::npos);
+    EXPECT_NE(text_of(metainfo()).find("<release version=\"" KAV_VERSION "\""), std::string::npos);
     const Finished changelog = run("gzip", {"-dc", (doc / "changelog.gz").string()});
     EXPECT_EQ(changelog.out.substr(0, changelog.out.find('\n')),
               "kavalorium (" KAV_VERSION ") unstable; urgency=medium");
-
-    // The manual formats without a warning and says what it must.
-    const Finished page = run("man", {"--warnings", "-l", manual.string()},
-                              {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8"});
-    EXPECT_EQ(page.ended, Ended::exit(0));
-    EXPECT_EQ(page.err, "");
-    for (const char* part :
-         {"NAME", "SYNOPSIS", "KEYS", "Ctrl+Break", "Ctrl+F12", "Ctrl+Pause", "ENVIRONMENT",
-          "KAVALORIUM_GRAPHICS", "EXIT STATUS", "--version", "Kavalorium " KAV_VERSION})
-        EXPECT_NE(page.out.find(part), std::string::npos) << part;
 
     // The icons: the theme's usual sizes, each as large as its folder says.
     const fs::path hicolor = usr / "share/icons/hicolor";
@@ -233,6 +259,55 @@ TEST_F(Staging, InstallPutsEveryFileWhereTheDesktopFindsIt) {
     const Finished version = run((usr / "bin/kavalorium-term").string(), {"--version"});
     EXPECT_EQ(version.ended, Ended::exit(0));
     EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "kavalorium-term " KAV_VERSION);
+}
+
+TEST_F(Staging, TheDesktopsToolsAcceptEveryFile) {
+    install();
+    // The tools a distribution checks these files with; those not installed
+    // are named in the skip at the end.
+    std::vector<std::string> missing;
+    const auto have = [&](const char* tool) {
+        if (!find_program(tool).empty()) return true;
+        missing.emplace_back(tool);
+        return false;
+    };
+    if (have("desktop-file-validate")) {
+        for (const fs::path& entry : {window_entry(), terminal_entry()}) {
+            const Finished check = run("desktop-file-validate", {entry.string()});
+            EXPECT_EQ(check.ended, Ended::exit(0)) << entry << "\n" << check.out << check.err;
+            EXPECT_EQ(check.out + check.err, "") << entry;
+        }
+    }
+    if (have("appstreamcli")) {
+        const Finished check =
+            run("appstreamcli", {"validate", "--pedantic", "--no-net", metainfo().string()});
+        EXPECT_EQ(check.ended, Ended::exit(0)) << check.out << check.err;
+    }
+    if (have("appstream-util")) {
+        const Finished check = run("appstream-util", {"validate", "--nonet", metainfo().string()});
+        EXPECT_EQ(check.ended, Ended::exit(0)) << check.out << check.err;
+    }
+    // The manual formats without a warning and says what it must.
+    if (have("man")) {
+        const Finished page = run("man", {"--warnings", "-l", manual().string()},
+                                  {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(page.ended, Ended::exit(0));
+        EXPECT_EQ(page.err, "");
+        for (const char* part : {"NAME", "SYNOPSIS", "KEYS", "Ctrl+Break", "Ctrl+F12", "Ctrl+Pause",
+                                 "ENVIRONMENT", "KAVALORIUM_GRAPHICS", "EXIT STATUS", "--version",
+                                 "SEE ALSO", "REPORTING BUGS", "Kavalorium " KAV_VERSION})
+            EXPECT_NE(page.out.find(part), std::string::npos) << part;
+    }
+    if (have("mandoc")) {
+        const Finished lint = run("mandoc", {"-Tlint", "-W", "all", manual().string()});
+        EXPECT_EQ(lint.ended, Ended::exit(0)) << lint.out << lint.err;
+        EXPECT_EQ(lint.out + lint.err, "");
+    }
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& tool : missing) names += " " + tool;
+        GTEST_SKIP() << "not installed, so not checked with:" << names;
+    }
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
-// The Debian package as tools/package.sh builds it (the test's fixture
-// brings build/package up to date): its files, its control fields, its
-// dependencies against the libraries the programs really link, lintian's
-// verdict, and, where the test runs as root, an install, a start and a
-// removal that leaves nothing behind.
+// The Debian package as tools/package.sh builds it (the package_build test
+// brings the one in KAV_PACKAGE_BUILD up to date): its files, its control
+// fields, its dependencies against the libraries the programs really link,
+// lintian's verdict, and, only when asked for (KAV_TEST_INSTALL=1, as root),
+// an install on this machine, a start and a removal that leaves nothing
+// behind. Without the package or the tools that read it the tests report
+// themselves skipped, saying why.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,6 +36,13 @@ fs::path package_file() {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".deb") return entry.path();
     }
+    return {};
+}
+
+/// The first of `tools` that is not on PATH, or "".
+std::string first_missing(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools)
+        if (find_program(tool).empty()) return tool;
     return {};
 }
 
@@ -96,8 +107,12 @@ class Package : public ::testing::Test {
   protected:
     void SetUp() override {
         deb_ = package_file();
-        ASSERT_FALSE(deb_.empty())
-            << "no package in " << package_build << " (the package_build test makes it)";
+        if (deb_.empty())
+            GTEST_SKIP() << "no package in " << package_build
+                         << " (the package_build test makes it where dpkg-dev is installed)";
+        const std::string missing =
+            first_missing({"dpkg-deb", "dpkg-query", "readelf", "ldd", "lintian"});
+        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
     }
     fs::path deb_;
 };
@@ -194,6 +209,10 @@ class InstallLock {
 };
 
 TEST_F(Package, InstallsRunsAndGoesAwayWithoutATrace) {
+    // The machine the tests run on is left alone unless its owner asks.
+    const char* asked = std::getenv("KAV_TEST_INSTALL");
+    if (asked == nullptr || std::string(asked) != "1")
+        GTEST_SKIP() << "installs the package on this machine only when asked (KAV_TEST_INSTALL=1)";
     if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
     InstallLock lock;
     if (run("dpkg-query", {"-W", "kavalorium"}).ended == Ended::exit(0))

@@ -176,9 +176,8 @@ struct TermCase {
 
 TEST(TerminalEndings, ATerminalThatCannotMoveItsCursorIsToldSoInOneLine) {
     const TermCase cases[] = {
-        {"dumb", std::string("dumb"),
-         "TERM=dumb cannot move the cursor; the game needs a terminal that can"},
-        {"unset", std::nullopt, "TERM is not set; the game needs a terminal that can move"},
+        {"dumb", std::string("dumb"), "TERM=dumb cannot move the cursor; the game needs that"},
+        {"unset", std::nullopt, "TERM is not set; the game needs a cursor it can move"},
         {"empty", std::string(""), "TERM is not set"},
         {"unknown name", std::string("kavalorium-no-such-terminal"), nullptr},
     };
@@ -206,7 +205,7 @@ TEST(TerminalEndings, ATerminalThatCannotMoveItsCursorIsToldSoInOneLine) {
         EXPECT_FALSE(game.alternate_screen_seen()) << c.name;
         const int row = game.find_row(c.message);
         EXPECT_EQ(row, 1) << c.name << "\n" << game.dump();
-        EXPECT_NE(game.row_text(1).find("kavalorium: "), std::string::npos) << c.name;
+        EXPECT_EQ(game.row_text(1).find("kavalorium-term: "), 0u) << c.name;
         EXPECT_EQ(game.row_text(2).find_first_not_of(' '), std::string::npos)
             << c.name << ": more than one line\n"
             << game.dump();

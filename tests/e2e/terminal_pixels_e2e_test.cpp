@@ -140,9 +140,10 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
         // The game as a player starts it: no forced modes, no colour
         // variable (the terminal is asked), no sound device needed.
         const std::vector<std::string> environment = environment_with(
-            {"DISPLAY=" + server_->name(), "LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY",
-             "WAYLAND_DISPLAY", "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
-             "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"});
+            e2e::with(server_->client_environment(),
+                      {"LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY", "WAYLAND_DISPLAY",
+                       "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
+                       "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"}));
         std::vector<std::string> args;
         if (t.protocol == ImageProtocol::sixel) {
             args = {find_program("xterm"), "-ti",       "vt340", "-class", window_class, "-b", "0",

@@ -18,6 +18,7 @@
 
 #include "e2e/child_process.hpp"
 #include "e2e/x_display.hpp"
+#include "host/common/command_line.hpp"
 #include "host/common/picture.hpp"
 #include "host/sdl/window_host.hpp"
 
@@ -106,8 +107,9 @@ class WindowGame : public testing::Test {
         // the system's GL and D-Bus libraries keep memory to the end.
         game_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{binary},
-            environment_with({"DISPLAY=" + server_->name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                              "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}),
+            environment_with(e2e::with(server_->client_environment(),
+                                       {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                        "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"})),
             std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, stderr_file}});
         close(stderr_file);
         ASSERT_TRUE(game_->started());
@@ -323,7 +325,8 @@ TEST(WindowHost, WithoutADisplayItGivesWayAtOnceWithOneLine) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(status.has_value());  // no window: the caller plays in the terminal
         EXPECT_FALSE(played);
-        EXPECT_EQ(said.find("kavalorium: no window"), 0u) << said;
+        // Named by the program it runs in, here this test's.
+        EXPECT_EQ(said.find(std::string(host::program_name()) + ": no window"), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,21 @@ using Rgb = std::uint32_t;
 /// Getting there sooner is never a failure.
 constexpr auto x_patience = std::chrono::seconds(30);
 
+/// The first line a starting server writes to `fd` to say it is ready
+/// (without its newline), or "" when none comes within x_patience.
+inline std::string first_line(int fd) {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + x_patience;
+    pollfd pfd{fd, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
+        char c = 0;
+        if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
+        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        line += c;
+    }
+    return line;
+}
+
 /// A private X server on a free display, chosen by the server itself (so
 /// that tests and other users of the machine running at once never clash).
 class XServer {
@@ -56,24 +72,47 @@ class XServer {
         if (out >= 0) close(out);
         close(fds[1]);
         // The server writes its display number once it accepts clients.
-        std::string number;
-        const auto until = std::chrono::steady_clock::now() + x_patience;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
-            char c = 0;
-            if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
+        const std::string number = first_line(fds[0]);
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
+        start_bus();
     }
     bool available() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
+    /// Ends the X server at once, as a crash would; its clients' bus stays.
+    void kill() { server_.reset(); }
+    /// What a client of this server is started with: its display and its
+    /// session bus (without one, a program on a display starts a bus itself,
+    /// which would outlive the test).
+    std::vector<std::string> client_environment() const {
+        return {"DISPLAY=" + name_, "DBUS_SESSION_BUS_ADDRESS=" + bus_};
+    }
 
   private:
+    /// The clients' session bus: a dbus-daemon of the server's own, which
+    /// ends with it; where dbus-daemon is missing, an address of no bus, so
+    /// that the clients have none.
+    void start_bus() {
+        bus_ = "disabled:";
+        const std::string program = find_program("dbus-daemon");
+        int fds[2];
+        if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+        bus_server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{program, "--session", "--nofork", "--nopidfile",
+                                     "--address=unix:tmpdir=/tmp", "--print-address=3"},
+            environment_with({}),
+            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
+        close(fds[1]);
+        // The bus writes its address once it accepts clients.
+        const std::string address = first_line(fds[0]);
+        close(fds[0]);
+        if (!address.empty()) bus_ = address;
+    }
+
     std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> bus_server_;
     std::string name_;
+    std::string bus_;
 };
 
 struct Shot {
@@ -201,6 +240,29 @@ class ProgramWindow {
                 return false;
             const auto now = reply(x, xcb_get_input_focus_reply, xcb_get_input_focus(x));
             return now && now->focus == window;
+        });
+    }
+
+    /// Where the window is on the screen and how large: x, y, width, height.
+    std::optional<std::array<int, 4>> place(std::chrono::milliseconds timeout) {
+        std::optional<std::array<int, 4>> found;
+        until_done(timeout, [&](xcb_window_t w) {
+            xcb_connection_t* x = x_.get();
+            const auto geometry = reply(x, xcb_get_geometry_reply, xcb_get_geometry(x, w));
+            const auto at = reply(x, xcb_translate_coordinates_reply,
+                                  xcb_translate_coordinates(x, w, root_, 0, 0));
+            if (!geometry || !at) return false;
+            found = std::array<int, 4>{at->dst_x, at->dst_y, geometry->width, geometry->height};
+            return true;
+        });
+        return found;
+    }
+
+    /// Destroys the window, as another client may (a task bar, `xdotool
+    /// windowclose`), without asking the program.
+    bool destroy(std::chrono::milliseconds timeout) {
+        return until_done(timeout, [&](xcb_window_t w) {
+            return accepted(x_.get(), xcb_destroy_window_checked(x_.get(), w));
         });
     }
 

@@ -26,7 +26,10 @@ inline std::size_t heap_in_use() {
 #if defined(KAV_HEAP_FROM_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks of 128 KiB and more are mapped apart from malloc's arena and
+    // counted on their own (hblkhd).
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 

@@ -33,9 +33,16 @@ TEST(CommandLine, HelpAndVersionAnswerOnTheStandardOutput) {
         {{"-h"}, "Usage: kavalorium-term [OPTION]\n"},
         {{"--version"}, "kavalorium-term 1.0\n"},
         {{"-V"}, "kavalorium-term 1.0\n"},
-        // The first of them decides.
+        // Long options by a prefix, as getopt_long takes them.
+        {{"--he"}, "Usage: kavalorium-term [OPTION]\n"},
+        {{"--v"}, "kavalorium-term 1.0\n"},
+        // The first option decides, wherever it stands, and bundled short
+        // options are read in order.
         {{"-V", "--help"}, "kavalorium-term 1.0\n"},
         {{"-h", "-V", "-h"}, "Usage: kavalorium-term [OPTION]\n"},
+        {{"-hV"}, "Usage: kavalorium-term [OPTION]\n"},
+        {{"-h", "--bogus"}, "Usage: kavalorium-term [OPTION]\n"},
+        {{"players", "--version"}, "kavalorium-term 1.0\n"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.arguments);
@@ -45,48 +52,64 @@ TEST(CommandLine, HelpAndVersionAnswerOnTheStandardOutput) {
         EXPECT_EQ(line.out.substr(0, line.out.find('\n') + 1), c.first_line);
         EXPECT_EQ(line.err, "");
     }
-    EXPECT_NE(read({"-h"}).out.find("Plays in the terminal it is started in."), std::string::npos);
-    EXPECT_NE(read({"-h"}).out.find("-V, --version"), std::string::npos);
+    const std::string help = read({"-h"}).out;
+    for (const char* part : {"Plays in the terminal it is started in.", "-V, --version",
+                             "Report bugs to: <https://", "home page: <https://"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
-TEST(CommandLine, AnyOtherArgumentIsNamedWithTheUsageAndStatusTwo) {
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    EXPECT_TRUE(read({"--"}).play);
+    const CommandLine line = read({"--", "--help"});
+    EXPECT_FALSE(line.play);
+    EXPECT_EQ(line.status, 2);
+    EXPECT_EQ(line.err.substr(0, line.err.find('\n')), "kavalorium-term: extra operand '--help'");
+}
+
+TEST(CommandLine, AWrongArgumentIsNamedInOneLineWithWhereToLookAndStatusTwo) {
     struct Case {
         std::vector<const char*> arguments;
-        const char* named;
+        const char* said;
     };
     const Case cases[] = {
-        {{"--bogus"}, "'--bogus'"},
-        {{"players"}, "'players'"},
-        {{"-hV"}, "'-hV'"},
-        {{"--help=yes"}, "'--help=yes'"},
-        {{"--"}, "'--'"},
-        {{""}, "''"},
-        // An unknown argument wins over the options around it.
-        {{"--help", "x"}, "'x'"},
-        {{"-V", "-x", "-y"}, "'-x'"},
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--helper"}, "unrecognized option '--helper'"},
+        {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+        {{"--ver=1"}, "option '--version' doesn't allow an argument"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"-xV"}, "invalid option -- 'x'"},
+        {{"players"}, "extra operand 'players'"},
+        {{"-"}, "extra operand '-'"},
+        {{""}, "extra operand ''"},
+        // A wrong option wins over the options after it; an operand is
+        // named only once every option is read.
+        {{"-x", "-V"}, "invalid option -- 'x'"},
+        {{"x", "y"}, "extra operand 'x'"},
+        {{"x", "--bogus"}, "unrecognized option '--bogus'"},
         // Nothing in the argument reaches the terminal as a control: not
         // an escape sequence, not a C1 control in UTF-8 or alone, not a
         // broken sequence; what is text stays text.
-        {{"\x1b]0;owned\a"}, "'\\x1B]0;owned\\x07'"},
+        {{"\x1b]0;owned\a"}, "extra operand '\\x1B]0;owned\\x07'"},
         {{"a\xc2\x9b"
           "2J"},
-         "'a\\xC2\\x9B2J'"},
+         "extra operand 'a\\xC2\\x9B2J'"},
         {{"\x9b"
           "2J"},
-         "'\\x9B2J'"},
-        {{"caf\xc3\xa9\xe2\x99\xa5"}, "'caf\xc3\xa9\xe2\x99\xa5'"},
-        {{"it's\\"}, "'it\\x27s\\x5C'"},
-        {{"\xe2\x99"}, "'\\xE2\\x99'"},
+         "extra operand '\\x9B2J'"},
+        {{"caf\xc3\xa9\xe2\x99\xa5"}, "extra operand 'caf\xc3\xa9\xe2\x99\xa5'"},
+        {{"it's\\"}, "extra operand 'it\\x27s\\x5C'"},
+        {{"\xe2\x99"}, "extra operand '\\xE2\\x99'"},
+        {{"--\x1b[2J"}, "unrecognized option '--\\x1B[2J'"},
+        {{"-\x1b"}, "invalid option -- '\\x1B'"},
     };
     for (const Case& c : cases) {
         const CommandLine line = read(c.arguments);
-        SCOPED_TRACE(c.named);
+        SCOPED_TRACE(c.said);
         EXPECT_FALSE(line.play);
         EXPECT_EQ(line.status, 2);
         EXPECT_EQ(line.out, "");
-        const std::string first = line.err.substr(0, line.err.find('\n'));
-        EXPECT_EQ(first, std::string("kavalorium-term: unknown argument ") + c.named);
-        EXPECT_NE(line.err.find("Usage: kavalorium-term [OPTION]\n"), std::string::npos);
+        EXPECT_EQ(line.err, std::string("kavalorium-term: ") + c.said +
+                                "\nTry 'kavalorium-term --help' for more information.\n");
     }
 }
 

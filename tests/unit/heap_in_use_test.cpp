@@ -15,6 +15,9 @@ TEST(HeapInUse, SeesAMebibyteComeAndGo) {
     const std::size_t before = kav::test::heap_in_use();
     auto block = std::make_unique<char[]>(size);
     std::memset(block.get(), 1, size);
+    // The block must be there when the probe looks: an optimiser (-O2) would
+    // otherwise drop an allocation whose contents nobody reads.
+    asm volatile("" : : "r"(block.get()) : "memory");
     const std::size_t held = kav::test::heap_in_use();
     EXPECT_GE(held, before + size) << "before " << before << ", holding 1 MiB " << held;
     block.reset();
