@@ -46,14 +46,6 @@ EM_JS(void, kav_ended, (int status, const char* message), {
 });
 // clang-format on
 
-/// True when `a` and `b` show the same picture (their generations aside).
-bool same_picture(const Snapshot& a, const Snapshot& b) {
-    return a.width == b.width && a.border == b.border && a.cursor_visible == b.cursor_visible &&
-           a.insert_mode == b.insert_mode && a.cursor_row == b.cursor_row &&
-           a.cursor_column == b.cursor_column && a.graphics == b.graphics &&
-           a.palette == b.palette && a.cells == b.cells && a.pixels == b.pixels;
-}
-
 }  // namespace
 
 /// The page while the game plays. The browser's event loop is the loop: its
@@ -83,7 +75,7 @@ class PageLoop {
         output_.woken();
         if (!output_.take_picture()) return true;
         Snapshot latest = console_.snapshot();
-        if (same_picture(latest, shown_)) return true;
+        if (latest.same_picture(shown_)) return true;
         shown_ = std::move(latest);
         pacer_.set_blinking(host::blinking_parts(shown_, glyph_table()));
         pacer_.picture_changed();

@@ -9,22 +9,22 @@
 #include <string>
 
 #include "support/pty_game.hpp"
+#include "support/pty_steps.hpp"
 
 namespace {
 
+using kav::test::expect_given_back;
 using kav::test::PtyGame;
+using kav::test::reach_player_count;
+using kav::test::reach_title;
 
 int indexed(const VTermColor& colour) {
     return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
 }
 
-constexpr const char* f2 = "\x1bOQ";
-
 TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
     PtyGame game;
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_BINARY is not set";
-
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << game.row_text(23);
+    ASSERT_NO_FATAL_FAILURE(reach_title(game));
     EXPECT_TRUE(game.alternate_screen());
     EXPECT_FALSE(game.cursor_visible());
     EXPECT_TRUE(game.termios_raw());
@@ -39,11 +39,7 @@ TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
 
     // Too small a terminal: a message; large enough again: the screen.
     game.resize(60, 20);
-    EXPECT_TRUE(game.wait_for([&] {
-        for (int row = 1; row <= 20; ++row)
-            if (game.row_text(row).find("troppo piccolo") != std::string::npos) return true;
-        return false;
-    }));
+    EXPECT_TRUE(game.wait_for_anywhere("troppo piccolo")) << game.dump();
     game.resize(80, 25);
     ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
 
@@ -59,19 +55,12 @@ TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
     ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_FALSE(game.alternate_screen());
-    EXPECT_TRUE(game.cursor_visible());
-    EXPECT_TRUE(game.termios_restored());
+    expect_given_back(game);
 }
 
 TEST(TerminalEndToEnd, AnswersAreTypedAndSigtermGivesTheTerminalBack) {
     PtyGame game;
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_BINARY is not set";
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
-    game.type("x");
-    ASSERT_TRUE(game.wait_for_text(10, "Premi:"));
-    game.type(f2);
-    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << game.row_text(10);
+    ASSERT_NO_FATAL_FAILURE(reach_player_count(game));
     // The cursor shows behind the prompt while the line is edited. (The frame
     // may reach the terminal in more than one read, so wait for its end.)
     const int prompt_end = static_cast<int>(game.row_text(10).find("? ")) + 3;
@@ -92,17 +81,8 @@ TEST(TerminalEndToEnd, AnswersAreTypedAndSigtermGivesTheTerminalBack) {
     game.type("BRUNO\r");
     ASSERT_TRUE(game.wait_for_text(14, "GIOC.  3")) << game.dump();
     game.type("CARLO\r");
-    ASSERT_TRUE(game.wait_for([&] {
-        for (int row = 1; row <= 25; ++row)
-            if (game.row_text(row).find("LISTA CAVALLI") != std::string::npos) return true;
-        return false;
-    }));
-    ASSERT_TRUE(game.wait_for([&] {
-        for (int row = 1; row <= 25; ++row)
-            if (game.row_text(row).find("ANNA,su che cavallo punti") != std::string::npos)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(game.wait_for_anywhere("LISTA CAVALLI")) << game.dump();
+    ASSERT_TRUE(game.wait_for_anywhere("ANNA,su che cavallo punti")) << game.dump();
 
     game.signal(SIGTERM);
     const std::optional<int> status = game.wait_exit();
@@ -111,38 +91,25 @@ TEST(TerminalEndToEnd, AnswersAreTypedAndSigtermGivesTheTerminalBack) {
     if (WIFSIGNALED(*status)) {
         EXPECT_EQ(WTERMSIG(*status), SIGTERM);
     }
-    EXPECT_FALSE(game.alternate_screen());
-    EXPECT_TRUE(game.cursor_visible());
-    EXPECT_TRUE(game.termios_restored());
+    expect_given_back(game);
 }
 
 TEST(TerminalEndToEnd, CtrlCInAnAnswerEndsTheProgramAndGivesTheTerminalBack) {
     PtyGame game;
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_BINARY is not set";
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
-    game.type("x");
-    ASSERT_TRUE(game.wait_for_text(10, "Premi:"));
-    game.type(f2);
-    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? "));
+    ASSERT_NO_FATAL_FAILURE(reach_player_count(game));
     game.type("2\x03");
     const std::optional<int> status = game.wait_exit();
     ASSERT_TRUE(status.has_value()) << "the program did not end on Ctrl+C";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_FALSE(game.alternate_screen());
-    EXPECT_TRUE(game.termios_restored());
+    expect_given_back(game);
     // Why the game ended stays on the normal screen.
     EXPECT_GT(game.find_row("*Break*"), 0) << game.dump();
 }
 
 TEST(TerminalEndToEnd, TheTerminalsRepliesAndReportsAreNeverTypedIntoAnAnswer) {
     PtyGame game;
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
-    game.type("x");
-    ASSERT_TRUE(game.wait_for_text(10, "Premi:"));
-    game.type(f2);
-    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << game.row_text(10);
+    ASSERT_NO_FATAL_FAILURE(reach_player_count(game));
     // What a terminal may send unasked, or a previous program left on.
     game.type(
         "\x1b[?2026;2$y\x1b[4;2$y\x1b[12;40R\x1b]11;rgb:0000/0000/0000\x1b\\"

@@ -11,28 +11,15 @@
 #include <vector>
 
 #include "support/pty_game.hpp"
+#include "support/pty_steps.hpp"
 
 namespace {
 
+using kav::test::expect_given_back;
 using kav::test::PtyGame;
 using kav::test::PtyOptions;
-
-constexpr const char* f2 = "\x1bOQ";
-
-/// The program at its title screen.
-void reach_title(PtyGame& game) {
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << game.dump();
-}
-
-/// The terminal as it was before the program: the normal screen with the
-/// cursor showing, and the same settings.
-void expect_given_back(const PtyGame& game, const std::string& context) {
-    EXPECT_FALSE(game.alternate_screen()) << context;
-    EXPECT_TRUE(game.cursor_visible()) << context;
-    EXPECT_TRUE(game.termios_restored())
-        << context << ": stty -g " << game.termios_now() << ", before " << game.termios_before();
-}
+using kav::test::reach_player_count;
+using kav::test::reach_title;
 
 /// 100 KB of typed text with Ctrl+C, Ctrl+\ and Ctrl+Z all through it, the
 /// first Ctrl+C after 2 KB: most of it arrives after the game has ended.
@@ -49,11 +36,7 @@ std::string paste_with_signal_keys() {
 
 void paste_at_the_player_question(const PtyOptions& options, const std::string& context) {
     PtyGame game(options);
-    reach_title(game);
-    game.type("x");
-    ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << context;
-    game.type(f2);
-    ASSERT_TRUE(game.wait_for_text(10, "Quanti giocatori (1-4)? ")) << context << game.dump();
+    ASSERT_NO_FATAL_FAILURE(reach_player_count(game, context));
 
     game.type(paste_with_signal_keys());
     const std::optional<int> status = game.wait_exit();
@@ -109,7 +92,7 @@ TEST_P(EndingSignal, GivesTheTerminalBackThenEndsTheProgramAsTheSignalWould) {
     // program must die of a fault signal sent to it as it would without them.
     options.sanitizer_options = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
     PtyGame game(options);
-    reach_title(game);
+    ASSERT_NO_FATAL_FAILURE(reach_title(game));
     const SignalCase& c = GetParam();
     game.signal(c.sig);
     const std::optional<int> status = game.wait_exit();
@@ -129,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(EverySignal, EndingSignal, ::testing::ValuesIn(ending_s
 
 TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     PtyGame game;
-    reach_title(game);
+    ASSERT_NO_FATAL_FAILURE(reach_title(game));
     game.signal(SIGTSTP);
     const std::optional<int> stop = game.wait_stop();
     ASSERT_TRUE(stop.has_value()) << "the program did not stop";
@@ -153,7 +136,7 @@ TEST(TerminalEndings, SignalsInheritedIgnoredStayIgnored) {
     PtyOptions options;
     options.ignored_signals = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP};
     PtyGame game(options);
-    reach_title(game);
+    ASSERT_NO_FATAL_FAILURE(reach_title(game));
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP}) game.signal(sig);
     // Still playing, in the game's own terminal mode.
     game.type("x");

@@ -23,6 +23,7 @@
 #include "console/glyphs.hpp"
 #include "e2e/child_process.hpp"
 #include "e2e/x_display.hpp"
+#include "host/common/palette.hpp"
 #include "host/terminal/image_encoder.hpp"
 #include "host/terminal/image_layout.hpp"
 #include "scenario/race_fixture.hpp"
@@ -44,12 +45,7 @@ using terminal::CellGeometry;
 using terminal::ImageLayout;
 using terminal::ImageProtocol;
 
-constexpr Rgb blue = 0x0000AA;
-constexpr Rgb red = 0xAA0000;
-constexpr Rgb brown = 0xAA5500;
-constexpr Rgb light_green = 0x55FF55;
-constexpr Rgb light_red = 0xFF5555;
-constexpr Rgb yellow = 0xFFFF55;
+using namespace host::pc_rgb;
 
 /// Colours as a terminal shows them: sixel colour registers are in percent,
 /// so a component may be one or two off.

@@ -16,13 +16,7 @@ void PrintTo(const Rect& rect, std::ostream* out) {
 
 namespace {
 
-constexpr Rgb black = 0x000000;
-constexpr Rgb blue = 0x0000AA;
-constexpr Rgb red = 0xAA0000;
-constexpr Rgb brown = 0xAA5500;
-constexpr Rgb light_green = 0x55FF55;
-constexpr Rgb light_red = 0xFF5555;
-constexpr Rgb yellow = 0xFFFF55;
+using namespace pc_rgb;
 
 /// A glyph table with one asymmetric glyph for 'X', so that a mirrored or
 /// shifted glyph shows, and a full block for 0xDB.
