@@ -100,8 +100,12 @@ class Console {
     /// loop may say it on every pass. `await_pause`: the pause passes that
     /// follow are one pause of `passes` passes, which keys do not end. Any
     /// other wait (line input, a timer poll, a sound) ends what was said.
+    /// `await_time`: the timer polls that follow wait until `reached` holds
+    /// for the value a poll returns (the loop's own test); the console sleeps
+    /// straight to the hundredth at which it does.
     void await_key(std::optional<std::int64_t> reads = std::nullopt);
     void await_pause(std::int64_t passes);
+    void await_time(std::function<bool(float)> reached);
 
     // --- clock and random numbers (console_clock.cpp) ---------------------
     /// Seconds since midnight in hundredths. A poll that would return the

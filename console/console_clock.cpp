@@ -3,6 +3,7 @@
 // counted, a key press or a stop.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "console/console.hpp"
 
@@ -69,18 +70,18 @@ void Console::await_pause(std::int64_t passes) {
     pacing_.declare_wait(Pacing::WaitKind::pause, passes, clock_.now());
 }
 
+void Console::await_time(std::function<bool(float)> reached) {
+    pacing_.declare_timed_wait(std::move(reached));
+}
+
 float Console::timer_seconds() {
     service_break();
     other_wait();
     catch_up();
-    auto read = [this] {
-        const Micros of_day = clock_.now() % micros_per_day;
-        return static_cast<float>(static_cast<double>(of_day / hundredth) / 100.0);
-    };
-    float value = read();
+    float value = Pacing::timer_value(clock_.now());
     if (const auto next = pacing_.timer_poll(value, clock_.now())) {
         idle_until(*next);
-        value = read();
+        value = Pacing::timer_value(clock_.now());
     }
     pacing_.timer_returned(value);
     return value;

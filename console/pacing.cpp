@@ -1,6 +1,7 @@
 #include "console/pacing.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace kav {
 
@@ -37,6 +38,11 @@ void Pacing::break_serviced() {
     after_key_ = true;
 }
 
+float Pacing::timer_value(Micros at) {
+    const Micros of_day = at % micros_per_day;
+    return static_cast<float>(static_cast<double>(of_day / hundredth) / 100.0);
+}
+
 std::optional<Micros> Pacing::timer_poll(float value, Micros now) const {
     if (value != last_timer_) return std::nullopt;
     // A poll straight after a poll, or the third read of one hundredth,
@@ -45,13 +51,26 @@ std::optional<Micros> Pacing::timer_poll(float value, Micros now) const {
     // that follows another lasts what it asks.
     const bool polled_again = operations_ == timer_read_at_ + 1;
     if (!polled_again && timer_repeats_ < 2) return std::nullopt;
-    return (now / hundredth + 1) * hundredth;
+    const Micros next = (now / hundredth + 1) * hundredth;
+    if (!timed_wait_) return next;
+    // The wait's end: the first hundredth whose value its own test accepts
+    // (the game's timed waits last seconds; past ten minutes the polls go on
+    // a hundredth at a time).
+    constexpr Micros horizon = 600 * micros_per_second;
+    for (Micros at = next; at <= next + horizon; at += hundredth)
+        if (timed_wait_(timer_value(at))) return at;
+    return next;
 }
 
 void Pacing::timer_returned(float value) {
     timer_repeats_ = value == last_timer_ ? timer_repeats_ + 1 : 1;
     last_timer_ = value;
     timer_read_at_ = operations_;
+    if (timed_wait_ && timed_wait_(value)) timed_wait_ = nullptr;
+}
+
+void Pacing::declare_timed_wait(std::function<bool(float)> reached) {
+    timed_wait_ = std::move(reached);
 }
 
 void Pacing::declare_wait(WaitKind kind, std::optional<std::int64_t> passes, Micros now) {
@@ -63,7 +82,10 @@ void Pacing::declare_wait(WaitKind kind, std::optional<std::int64_t> passes, Mic
     const Micros length = kind == WaitKind::keys ? key_read_length : pause_pass_length;
     // The wait goes on from what the passes before it counted.
     const Micros start = std::max(now, paced_until_);
-    wait_ = Wait{kind, length, start, passes, 0, start, after_key_};
+    // A key wait's first pass never sleeps: the loop may draw after its first
+    // read (the menu's sound line), and that shows before the wait.
+    wait_ = Wait{kind,      length, start, passes, 0, start, kind == WaitKind::keys || after_key_,
+                 after_key_};
     paced_until_ = 0;
     after_key_ = false;
 }
@@ -72,10 +94,12 @@ Pacing::Pass Pacing::next_pass(Micros now) {
     Wait& w = *wait_;
     if (w.at_once) {
         w.at_once = false;
-        // It is one of the counted passes, and the ones after it count from
-        // now.
-        w.start = now - w.done * w.length - w.length;
-        w.quiet_until = now;
+        // It is one of the counted passes; after a key it takes no time, and
+        // the ones after it count from now.
+        if (w.first_free) {
+            w.start = now - w.done * w.length - w.length;
+            w.quiet_until = now;
+        }
         count_pass();
         return Pass::at_once;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "console/clock.hpp"
@@ -30,7 +31,8 @@ namespace kav {
 ///   the key happens at once (`key_taken`).
 /// - A timer poll that repeats the poll just before it, or that would return
 ///   one value a third time, first waits for the next hundredth
-///   (`timer_poll`), so a polling loop never spins.
+///   (`timer_poll`), so a polling loop never spins; in a declared timed wait
+///   it waits at once for the hundredth that ends the wait.
 /// - A routine may declare the wait its loop makes (`declare_wait`): the
 ///   reads or passes that follow wait for a key, or count to a given end.
 ///   Then no pass runs ahead of the clock: the console sleeps until a key
@@ -70,10 +72,17 @@ class Pacing {
     void break_serviced();
 
     /// A timer poll at `now` would return `value`: the time to wait for
-    /// first (the next hundredth), when the poll would spin.
+    /// first, when the poll would spin: the next hundredth, or in a declared
+    /// timed wait the first hundredth whose value ends it.
     std::optional<Micros> timer_poll(float value, Micros now) const;
-    /// The poll returned `value`.
+    /// The poll returned `value` (a value that ends a declared timed wait
+    /// ends it).
     void timer_returned(float value);
+    /// The timer polls that follow wait until `reached` holds for the value
+    /// a poll returns (the wait's own test, midnight included).
+    void declare_timed_wait(std::function<bool(float)> reached);
+    /// The timer's value at time `at`: seconds since midnight, in hundredths.
+    static float timer_value(Micros at);
 
     // --- declared waits ---------------------------------------------------
     /// What a declared wait's passes are.
@@ -95,9 +104,10 @@ class Pacing {
     enum class Pass {
         behind,   // it belongs before what last woke the console: it is over,
                   // empty, and looks at no key
-        at_once,  // the first pass after a key: over at once, counting no
-                  // time, so that the answer to the key shows now; it may
-                  // take a key
+        at_once,  // the first pass of a key wait, or the first after a key:
+                  // over at once, so that what the loop draws after it shows
+                  // before the console sleeps (after a key it counts no time,
+                  // so the answer to the key shows now); it may take a key
         look,     // it may take a key; `finish_pass` decides the rest
     };
     Pass next_pass(Micros now);
@@ -118,7 +128,8 @@ class Pacing {
         std::optional<std::int64_t> passes;  // the count that ends it
         std::int64_t done = 0;               // passes over
         Micros quiet_until;                  // nothing came before this
-        bool at_once = false;                // the first pass counts no time
+        bool at_once = false;                // the first pass is over at once
+        bool first_free = false;             // and counts no time
         Micros pass_end() const { return start + (done + 1) * length; }
     };
     void count_pass();
@@ -132,6 +143,7 @@ class Pacing {
     Micros paced_until_ = 0;
     bool after_key_ = false;
     std::optional<Wait> wait_;
+    std::function<bool(float)> timed_wait_;
 };
 
 }  // namespace kav

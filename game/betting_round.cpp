@@ -127,6 +127,7 @@ Step betting_round(GameState& state, Console& console) {
 
     console.locate(14, 5);
     console.print_text("I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.");
+    console.await_key();
     do {
         state.answer = console.read_key();
     } while (state.answer.empty());

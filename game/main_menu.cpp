@@ -58,6 +58,8 @@ Step main_menu(GameState& state, Console& console) {
     for (;;) {
         draw_menu(state, console);
         for (;;) {
+            // Each pass after a key says it again: the key ended the wait.
+            console.await_key();
             state.answer = console.read_key();
             draw_sound_line(state, console);
             if (state.answer == "S" || state.answer == "s") state.sound_on = !state.sound_on;
@@ -107,6 +109,7 @@ void show_instructions(GameState& state, Console& console) {
     console.set_colour(14, 2);
     console.print_text("Premi un tasto per continuare.");
 
+    console.await_key();
     do {
         state.answer = console.read_key();
     } while (state.answer.empty());

@@ -107,6 +107,7 @@ Step show_standings(GameState& state, Console& console) {
     // reads the screen leaves by itself.
     while (!console.read_key().empty()) {
     }
+    console.await_key(10000);
     for (int tries = 1; tries <= 10000; ++tries) {
         if (!console.read_key().empty()) break;
     }

@@ -33,6 +33,7 @@ Step start_up(GameState& state, Console& console) {
 
     // Every pass draws a random number, so the races depend on how long the
     // player looked at the title.
+    console.await_key();
     do {
         state.answer = console.read_key();
         console.random_unit();

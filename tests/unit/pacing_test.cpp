@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "console/pc_keys.hpp"
+#include "game/flow.hpp"
 #include "support/machine.hpp"
 
 namespace kav {
@@ -94,18 +95,20 @@ TEST(Pacing, ADeclaredKeyWaitSleepsUntilTheKeyAndTheReadsBeforeItReturnAtOnce) {
     Pacing pacing;
     pacing.declare_wait(Pacing::WaitKind::keys, std::nullopt, start);
     ASSERT_TRUE(pacing.waiting(Pacing::WaitKind::keys));
-    // The first read looks, finds nothing, and its five milliseconds lie
+    // The first read is over at once (what the loop draws after it shows
+    // first); the second looks, finds nothing, and its five milliseconds lie
     // ahead: the console sleeps, with no deadline.
+    EXPECT_EQ(pacing.next_pass(start), Pacing::Pass::at_once);
     EXPECT_EQ(pacing.next_pass(start), Pacing::Pass::look);
     EXPECT_FALSE(pacing.finish_pass(start));
     EXPECT_EQ(pacing.wait_end(), std::nullopt);
-    // A key wakes it 32 ms later: reads 0 to 5 (ending at 5 to 30 ms) were
+    // A key wakes it 32 ms later: reads 1 to 5 (ending at 10 to 30 ms) were
     // over before it; read 6 (30 to 35 ms) is the one it came in.
     const Micros key_at = start + 32 * ms;
     pacing.woke(key_at);
     int behind = 0;
     while (pacing.next_pass(key_at) == Pacing::Pass::behind) ++behind;
-    EXPECT_EQ(behind, 6);
+    EXPECT_EQ(behind, 5);
     pacing.key_taken();
     EXPECT_FALSE(pacing.waiting(Pacing::WaitKind::keys)) << "a key ends the wait";
 
@@ -132,7 +135,7 @@ TEST(Pacing, ACountedWaitEndsAtItsCountWhateverWakesItMeanwhile) {
         for (const Micros woke : {start + 1234 * ms, start + 2000 * ms, start + passes * length}) {
             pacing.woke(woke);
             while (pacing.waiting(kind)) {
-                if (pacing.next_pass(woke) == Pacing::Pass::behind) {
+                if (pacing.next_pass(woke) != Pacing::Pass::look) {
                     ++done;
                     continue;
                 }
@@ -177,7 +180,7 @@ TEST(Pacing, AWaitDeclaredAfterCountedPassesGoesOnFromTheirCount) {
 // --- the console resting as its pacing says, on a virtual clock ------------
 
 struct Sleeps : test::Machine {
-    Sleeps() {
+    explicit Sleeps(Micros at = start) : test::Machine(at) {
         clock.on_sleep = [this](Micros deadline) {
             deadlines.push_back(deadline);
             if (on_sleep) on_sleep(deadline);
@@ -257,6 +260,35 @@ TEST(DeclaredWait, AKeyOrABreakDuringAPauseLeavesItsLengthAndTheBreakRunsAtItsTi
     EXPECT_EQ(handled, std::vector<Micros>{begin + 1500 * ms});
     EXPECT_EQ(m.console.queued_keys(), 1u) << "the pause reads no key";
     EXPECT_EQ(m.deadlines.size(), 3u);
+}
+
+TEST(DeclaredWait, ATimedWaitSleepsStraightToTheHundredthThatEndsIt) {
+    // The game's timed wait declares itself; it ends exactly where the same
+    // loop of polls ends without the declaration, after one sleep.
+    struct Case {
+        Micros start;
+        float seconds;
+    };
+    const Case cases[] = {
+        {start + 3 * ms, 0.4f},
+        {start, 5.0f},
+        {micros_per_day - 1500 * ms, 3.0f},  // across midnight
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.seconds << " s");
+        Sleeps polled(c.start);
+        const float begin = polled.console.timer_seconds();
+        for (;;) {
+            float now = polled.console.timer_seconds();
+            if (now < begin) now += 86400.0f;
+            if (now >= begin + c.seconds) break;
+        }
+        Sleeps declared(c.start);
+        wait_seconds(declared.console, c.seconds);
+        EXPECT_EQ(declared.clock.now(), polled.clock.now());
+        EXPECT_EQ(declared.deadlines.size(), 1u);
+        EXPECT_GT(polled.deadlines.size(), 30u);
+    }
 }
 
 TEST(DeclaredWait, AnyOtherWaitEndsTheDeclaredOne) {
