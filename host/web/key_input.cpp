@@ -124,20 +124,48 @@ char32_t lower_ascii(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-/// The keys the browser keeps even when the game is given them: F11 (full
-/// screen) and F12 (the developer tools) are not among the game's keys.
-bool browser_keeps(Key key) {
-    return key == Key::f11 || key == Key::f12;
-}
-
-/// Alt with a key that types. The layout's letters and digits (with - and =)
-/// name their key, so that Alt+A is the same press wherever the layout puts
-/// the A; any other key is taken by its position.
-std::optional<KeyEvent> alt_press(char32_t plain, Key position, std::uint8_t held) {
-    const bool named = (plain >= 'a' && plain <= 'z') || (plain >= '0' && plain <= '9') ||
-                       plain == '-' || plain == '=';
-    if (named) return pc::press(pc::stroke_for(static_cast<std::uint8_t>(plain))->key, held);
-    return pc::press(position, held);
+/// Whether a key that makes no character of its own, pressed with
+/// `modifiers`, is one the game reads: Enter, Esc, Backspace, F1, F2 and F6
+/// (the keys with texts), the line editor's keys and the break key. The rest
+/// (Tab, the other function keys, Up, Down, Page Up and Down, the Alt and
+/// most Ctrl combinations) the game only beeps at or ignores, and the browser
+/// has its own meaning for them: focus, reload, find, back, full screen,
+/// developer tools.
+bool game_reads(Key key, unsigned modifiers) {
+    const bool ctrl = (modifiers & modifier::ctrl) != 0;
+    const bool alt = (modifiers & (modifier::left_alt | modifier::right_alt)) != 0;
+    const bool shift_held = (modifiers & modifier::shift) != 0;
+    if (alt) return false;
+    switch (key) {
+        case Key::enter:
+        case Key::keypad_enter:
+        case Key::escape:
+        case Key::backspace:
+            return !ctrl;
+        case Key::f1:
+        case Key::f2:
+        case Key::f6:
+            return !ctrl && !shift_held;
+        case Key::left:
+        case Key::right:
+        case Key::end:
+            return !(ctrl && shift_held);
+        case Key::home:
+        case Key::insert:
+        case Key::del:
+            return !ctrl;
+        case Key::pause:
+        case Key::scroll_lock:
+            return ctrl;  // the break key
+        default:
+            break;
+    }
+    // The keypad without Num Lock is the cursor block: its Up, Down, Page Up
+    // and Page Down are the browser's too.
+    if (pc::kind(key) == pc::Kind::keypad)
+        return !ctrl && key != Key::keypad_8 && key != Key::keypad_2 && key != Key::keypad_9 &&
+               key != Key::keypad_3 && key != Key::keypad_5;
+    return false;
 }
 
 }  // namespace
@@ -161,55 +189,70 @@ std::uint8_t shift_flags_of(unsigned modifiers) {
 
 KeyResult key_down(std::string_view code, char32_t typed, unsigned modifiers) {
     KeyResult result;
-    const std::optional<Key> key = pc_key(code);
-    if (!key || *key == Key::caps_lock || *key == Key::num_lock) return result;
     const bool ctrl = (modifiers & modifier::ctrl) != 0;
     const bool left_alt = (modifiers & modifier::left_alt) != 0;
     const bool right_alt = (modifiers & modifier::right_alt) != 0;
     const bool alt = left_alt || right_alt;
+    const bool alt_graph = (modifiers & modifier::alt_graph) != 0;
     // Meta (the system's own key) combinations are the system's and the
     // browser's.
     if ((modifiers & modifier::meta) != 0) return result;
-    if (alt && !ctrl && (*key == Key::enter || *key == Key::keypad_enter)) {
-        result.use = KeyUse::full_screen;
-        return result;
-    }
     const std::uint8_t held = shift_flags_of(modifiers);
     const auto give = [&](std::optional<KeyEvent> press) {
         if (press) {
             result.presses.push_back(*press);
-            result.use = browser_keeps(*key) ? KeyUse::browser : KeyUse::game;
+            result.use = KeyUse::game;
         }
         return result;
     };
+    const auto typed_character = [&](std::uint8_t scan_code) -> std::optional<KeyEvent> {
+        const auto character = typed != 0 ? host::typed_cp437(typed) : std::nullopt;
+        if (!character) return std::nullopt;
+        return KeyEvent{*character, scan_code, held, false};
+    };
+
+    const std::optional<Key> key = pc_key(code);
+    if (!key) {
+        // A character without a key: what a system's on-screen keyboard
+        // types, or the page's own keys. Its scan code is that of the key
+        // that types it on the US layout, where there is one.
+        if (!code.empty() || ctrl || alt) return result;
+        const auto stroke = typed > 0 && typed < 128
+                                ? pc::stroke_for(static_cast<std::uint8_t>(typed))
+                                : std::nullopt;
+        return give(typed_character(stroke ? pc::scan_code(stroke->key) : 0));
+    }
+    if (*key == Key::caps_lock || *key == Key::num_lock) return result;
+    if (alt && !ctrl && (*key == Key::enter || *key == Key::keypad_enter)) {
+        result.use = KeyUse::full_screen;
+        return result;
+    }
     if (const auto press = host::own_press(*key, held, ctrl, left_alt, right_alt))
-        return give(*press);
+        return game_reads(*key, modifiers) ? give(*press) : result;
 
     // From here on the keys that type characters. Without the character
     // the layout gives the key, its place on the US layout stands in.
     const std::optional<KeyEvent> us = pc::press(*key, 0);
     const char32_t plain = typed != 0 ? lower_ascii(typed) : (us ? us->character : 0);
-    const bool alt_graph = (modifiers & modifier::alt_graph) != 0;
     if (ctrl && !alt && !alt_graph) {
-        // The layout says which character the key is, its position gives the
-        // scan code: Ctrl with the key that says A is Ctrl+A on any layout.
-        const auto stroke =
-            plain < 128 ? pc::stroke_for(static_cast<std::uint8_t>(plain)) : std::nullopt;
-        if (!stroke || stroke->shifted) return result;
-        auto press = pc::press(stroke->key, held);
-        if (press && press->character != 0) press->scan_code = pc::scan_code(*key);
+        // Of the Ctrl combinations the game reads Ctrl+C (it ends the program
+        // in an answer) and Ctrl+Z (F1's character in the menu); the line
+        // editor's other ones have keys of their own (Insert for Ctrl+R,
+        // Ctrl+Right for Ctrl+F), and the browser has its meaning for them.
+        // The layout says which letter the key is, its position gives the
+        // scan code: Ctrl with the key that says C is Ctrl+C on any layout.
+        if ((modifiers & modifier::shift) != 0 || (plain != 'c' && plain != 'z')) return result;
+        auto press = pc::press(pc::stroke_for(static_cast<std::uint8_t>(plain))->key, held);
+        if (press) press->scan_code = pc::scan_code(*key);
         return give(press);
     }
-    if (ctrl && alt && !alt_graph) return result;  // Ctrl+Alt with a character key: none
-    if (left_alt && !alt_graph) return give(alt_press(plain, *key, held));
-    // AltGr (right Alt, or Ctrl+Alt as some systems report it) that types
-    // nothing else than the key without it: an Alt combination.
-    if ((right_alt || alt_graph) && (typed == 0 || (us && plain == us->character)))
-        return give(alt_press(plain, *key, held));
-    // A key that types: its character, with the key's scan code.
-    const auto character = typed != 0 ? host::typed_cp437(typed) : std::nullopt;
-    if (!character) return result;
-    return give(KeyEvent{*character, pc::scan_code(*key), held, false});
+    // Alt with a character key (back, the browser's menus) is the browser's.
+    // AltGr (right Alt, or Ctrl+Alt as some systems report it) types where
+    // the layout gives the key another character with it.
+    if (!alt && !alt_graph) return give(typed_character(pc::scan_code(*key)));
+    if ((right_alt || alt_graph) && typed != 0 && !(us && plain == us->character))
+        return give(typed_character(pc::scan_code(*key)));
+    return result;
 }
 
 }  // namespace kav::web

@@ -67,24 +67,18 @@ TEST(WebKeys, KeysWithoutACharacterTakeTheirPressFromThePcKeyboard) {
     const Case cases[] = {
         {"Enter", "Enter", 0, 0, KeyEvent{13, 28, 0}, KeyUse::game},
         {"keypad Enter", "NumpadEnter", 0, 0, KeyEvent{13, 28, ext, true}, KeyUse::game},
-        {"Ctrl+Enter", "Enter", 0, ctrl, KeyEvent{10, 28, shift::ctrl}, KeyUse::game},
         {"Esc", "Escape", 0, 0, KeyEvent{27, 1, 0}, KeyUse::game},
         {"Backspace", "Backspace", 0, 0, KeyEvent{8, 14, 0}, KeyUse::game},
-        {"Shift+Tab", "Tab", 0, shift, KeyEvent{0, 15, shifted}, KeyUse::game},
         {"F1", "F1", 0, 0, KeyEvent{0, 59, 0}, KeyUse::game},
-        {"Shift+F2", "F2", 0, shift, KeyEvent{0, 85, shifted}, KeyUse::game},
-        {"Ctrl+F1", "F1", 0, ctrl, KeyEvent{0, 94, shift::ctrl}, KeyUse::game},
-        {"Alt+F10", "F10", 0, left_alt, KeyEvent{0, 113, shift::alt}, KeyUse::game},
-        // F11 and F12 reach the game, and the browser keeps them too.
-        {"F11", "F11", 0, 0, KeyEvent{0, 133, 0}, KeyUse::browser},
+        {"F2", "F2", 0, 0, KeyEvent{0, 60, 0}, KeyUse::game},
+        {"F6", "F6", 0, 0, KeyEvent{0, 64, 0}, KeyUse::game},
+        {"Delete", "Delete", 0, 0, KeyEvent{0, 83, ext, true}, KeyUse::game},
+        {"Ctrl+End", "End", 0, ctrl, KeyEvent{0, 117, ext | shift::ctrl, true}, KeyUse::game},
         {"Left", "ArrowLeft", 0, 0, KeyEvent{0, 75, ext, true}, KeyUse::game},
         {"Ctrl+Left", "ArrowLeft", 0, ctrl, KeyEvent{0, 115, ext | shift::ctrl, true},
          KeyUse::game},
-        {"Alt+Home", "Home", 0, left_alt, KeyEvent{0, 151, ext | shift::alt, true}, KeyUse::game},
         {"Insert", "Insert", 0, 0, KeyEvent{0, 82, ext, true}, KeyUse::game},
         {"keypad 7 without Num Lock", "Numpad7", 0, 0, KeyEvent{0, 71, 0}, KeyUse::game},
-        {"Ctrl+keypad 4 with Num Lock", "Numpad4", '4', ctrl | num_lock,
-         KeyEvent{0, 115, shift::ctrl | shift::num_lock}, KeyUse::game},
     };
     for (const Case& c : cases) check(c);
 }
@@ -94,15 +88,9 @@ TEST(WebKeys, CtrlAndAltCombinationsAsOnThePc) {
     const Case cases[] = {
         {"Ctrl+C", "KeyC", 'c', ctrl, KeyEvent{3, 46, shift::ctrl}, KeyUse::game},
         {"Ctrl+Z", "KeyZ", 'z', ctrl, KeyEvent{26, 44, shift::ctrl}, KeyUse::game},
-        // The layout names the letter: Ctrl with the AZERTY A is Ctrl+A.
-        {"AZERTY Ctrl+A", "KeyQ", 'a', ctrl, KeyEvent{1, 16, shift::ctrl}, KeyUse::game},
-        {"Ctrl+[", "BracketLeft", '[', ctrl, KeyEvent{27, 26, shift::ctrl}, KeyUse::game},
-        {"Ctrl+2", "Digit2", '2', ctrl, KeyEvent{0, 3, shift::ctrl}, KeyUse::game},
-        {"Ctrl+.", "Period", '.', ctrl, std::nullopt, KeyUse::browser},
-        {"Alt+X", "KeyX", 'x', left_alt, KeyEvent{0, 45, shift::alt}, KeyUse::game},
-        {"Alt+1", "Digit1", '1', left_alt, KeyEvent{0, 120, shift::alt}, KeyUse::game},
-        // Right Alt on a layout without AltGr is Alt.
-        {"right Alt+X", "KeyX", 'x', right_alt, KeyEvent{0, 45, shift::alt}, KeyUse::game},
+        // The layout names the letter: Ctrl with the Dvorak C (at the US I)
+        // is Ctrl+C, with the scan code of its place.
+        {"Dvorak Ctrl+C", "KeyI", 'c', ctrl, KeyEvent{3, 23, shift::ctrl}, KeyUse::game},
         {"Ctrl+Alt+X", "KeyX", 'x', ctrl | left_alt, std::nullopt, KeyUse::browser},
         // The system's own key stays the system's and the browser's.
         {"Meta+C", "KeyC", 'c', meta, std::nullopt, KeyUse::browser},
@@ -124,6 +112,58 @@ TEST(WebKeys, TheBreakKeyAndThePagesOwnKeys) {
         {"Shift alone", "ShiftLeft", 0, shift, std::nullopt, KeyUse::browser},
         {"Caps Lock", "CapsLock", 0, caps_lock, std::nullopt, KeyUse::browser},
         {"unknown key", "MediaPlayPause", 0, 0, std::nullopt, KeyUse::browser},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// The browser's own keys: the game never sees them, so they neither type in
+// an answer nor lose their meaning (reload, find, print, zoom, back, focus,
+// full screen, developer tools, the browser's menus).
+TEST(WebKeys, TheBrowsersKeysStayTheBrowsers) {
+    using namespace modifier;
+    const Case cases[] = {
+        {"F5", "F5", 0, 0, std::nullopt, KeyUse::browser},
+        {"F11", "F11", 0, 0, std::nullopt, KeyUse::browser},
+        {"F12", "F12", 0, 0, std::nullopt, KeyUse::browser},
+        {"Shift+F2", "F2", 0, shift, std::nullopt, KeyUse::browser},
+        {"Ctrl+F1", "F1", 0, ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+R", "KeyR", 'r', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+Shift+R", "KeyR", 'R', ctrl | shift, std::nullopt, KeyUse::browser},
+        {"Ctrl+L", "KeyL", 'l', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+F", "KeyF", 'f', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+P", "KeyP", 'p', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+plus", "Equal", '=', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+keypad plus", "NumpadAdd", '+', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+0", "Digit0", '0', ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+Shift+I", "KeyI", 'I', ctrl | shift, std::nullopt, KeyUse::browser},
+        {"Ctrl+Shift+C", "KeyC", 'C', ctrl | shift, std::nullopt, KeyUse::browser},
+        {"Ctrl+Enter", "Enter", 0, ctrl, std::nullopt, KeyUse::browser},
+        {"Ctrl+Home", "Home", 0, ctrl, std::nullopt, KeyUse::browser},
+        {"Alt+Left", "ArrowLeft", 0, left_alt, std::nullopt, KeyUse::browser},
+        {"Alt+Home", "Home", 0, left_alt, std::nullopt, KeyUse::browser},
+        {"Alt+F", "KeyF", 'f', left_alt, std::nullopt, KeyUse::browser},
+        // Right Alt on a layout without AltGr is Alt.
+        {"right Alt+X", "KeyX", 'x', right_alt, std::nullopt, KeyUse::browser},
+        {"Tab", "Tab", 0, 0, std::nullopt, KeyUse::browser},
+        {"Shift+Tab", "Tab", 0, shift, std::nullopt, KeyUse::browser},
+        {"Page Down", "PageDown", 0, 0, std::nullopt, KeyUse::browser},
+        {"Up", "ArrowUp", 0, 0, std::nullopt, KeyUse::browser},
+        {"keypad 8 without Num Lock", "Numpad8", 0, 0, std::nullopt, KeyUse::browser},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// What a phone's keyboard types comes without a key position; the page's
+// own on-screen keys for characters send none either.
+TEST(WebKeys, ACharacterWithoutAKeyIsTyped) {
+    using namespace modifier;
+    const Case cases[] = {
+        {"a", "", 'a', 0, KeyEvent{'a', 30, 0}, KeyUse::game},
+        {"A", "", 'A', shift, KeyEvent{'A', 30, shifted}, KeyUse::game},
+        {"7", "", '7', 0, KeyEvent{'7', 8, 0}, KeyUse::game},
+        {"e acute", "", U'\u00e9', 0, KeyEvent{130, 0, 0}, KeyUse::game},
+        {"nothing", "", 0, 0, std::nullopt, KeyUse::browser},
+        {"Ctrl+a", "", 'a', ctrl, std::nullopt, KeyUse::browser},
     };
     for (const Case& c : cases) check(c);
 }

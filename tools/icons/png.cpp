@@ -2,8 +2,6 @@
 // unfiltered, compressed as one zlib stream.
 #include "tools/icons/png.hpp"
 
-#include <zlib.h>
-
 #include <array>
 #include <stdexcept>
 #include <string_view>
@@ -68,12 +66,7 @@ std::vector<std::uint8_t> encode_png(int width, int height, std::span<const std:
         const auto row = rgba.subspan(static_cast<std::size_t>(y) * row_bytes, row_bytes);
         rows.insert(rows.end(), row.begin(), row.end());
     }
-    uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-    std::vector<std::uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("zlib could not compress the picture");
-    packed.resize(packed_size);
+    const std::vector<std::uint8_t> packed = zlib_stream(rows);
 
     std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     put_chunk(out, "IHDR", header);
