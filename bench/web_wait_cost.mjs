@@ -107,7 +107,7 @@ function blink() {
 blink();
 if (rate > 0) setInterval(blink, 1000 / rate);
 `);
-const reference = await serve(referenceFolder);
+const reference = await serve(referenceFolder, '/');
 
 // The waits, each reached from the one before it.
 const waits = [
@@ -142,7 +142,7 @@ async function countPresents(page) {
 }
 
 const results = new Map(waits.map((w) => [w.name, []]));
-const { page: first, browser, origin, close } = await openPage(site, helpers);
+const { page: first, browser, site: address, close } = await openPage(site, helpers);
 try {
     await first.close();
     for (let run = 0; run < runs; ++run) {
@@ -150,7 +150,7 @@ try {
             const page = await browser.newPage();
             await page.setViewport({ width: 800, height: 660 });
             await page.evaluateOnNewDocument(helpers);
-            await page.goto(`${origin}/`);
+            await page.goto(address);
             await clickToStart(page);
             await page.waitForFunction(() => kavPage.placed !== undefined);
             await countPresents(page);

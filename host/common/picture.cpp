@@ -97,6 +97,27 @@ BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>
     return parts;
 }
 
+std::vector<Rect> changed_parts(const Picture& before, const Picture& after) {
+    if (before.width != after.width || before.height != after.height)
+        return {Rect{0, 0, after.width, after.height}};
+    std::vector<Rect> parts;
+    for (int y0 = 0; y0 < after.height; y0 += 8) {
+        const int y1 = std::min(y0 + 8, after.height);
+        int x0 = after.width;
+        int x1 = -1;
+        for (int y = y0; y < y1; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * after.width;
+            for (int x = 0; x < after.width; ++x) {
+                if (after.pixels[row + x] == before.pixels[row + x]) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+            }
+        }
+        if (x1 >= x0) parts.push_back({x0, y0, x1 + 1 - x0, y1 - y0});
+    }
+    return parts;
+}
+
 Rect picture_rect(int window_w, int window_h) {
     if (window_w <= 0 || window_h <= 0) return {};
     const int whole = std::min(window_w / frame_unit_width, window_h / frame_unit_height);

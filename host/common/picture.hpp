@@ -46,6 +46,12 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+/// The parts of `after` that differ from `before`, band by band of eight
+/// rows (a text row): in each band that changed, the columns from its first
+/// changed pixel to its last. The whole picture when the sizes differ;
+/// nothing when the pictures are the same.
+std::vector<Rect> changed_parts(const Picture& before, const Picture& after);
+
 /// The 4:3 size a picture is shown at, 640 x 480 scaled by a whole number.
 inline constexpr int picture_unit_width = 640;
 inline constexpr int picture_unit_height = 480;

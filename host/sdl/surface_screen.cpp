@@ -49,22 +49,8 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
         copy(surface, place, 0, 0, picture_.width, picture_.height);
         rects_.push_back({0, 0, surface->w, surface->h});
     } else {
-        // Band by band of eight picture rows (a text row): the columns
-        // that changed in it.
-        for (int y0 = 0; y0 < picture_.height; y0 += 8) {
-            const int y1 = std::min(y0 + 8, picture_.height);
-            int x0 = picture_.width;
-            int x1 = -1;
-            for (int y = y0; y < y1; ++y) {
-                const std::size_t row = static_cast<std::size_t>(y) * picture_.width;
-                for (int x = 0; x < picture_.width; ++x) {
-                    if (picture_.pixels[row + x] == drawn_.pixels[row + x]) continue;
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                }
-            }
-            if (x1 >= x0) copy(surface, place, x0, y0, x1 + 1, y1);
-        }
+        for (const host::Rect& part : host::changed_parts(drawn_, picture_))
+            copy(surface, place, part.x, part.y, part.x + part.w, part.y + part.h);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!rects_.empty())

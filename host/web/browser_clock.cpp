@@ -17,6 +17,12 @@ EM_JS(double, kav_time_of_day_ms, (), {
     return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
+// The page's monotonic time in milliseconds, which stands still while the
+// tab is hidden.
+EM_JS(double, kav_page_now_ms, (), {
+    return kavPage.now();
+});
+
 EM_JS(void, kav_sleep_ms, (double ms), {
     return Asyncify.handleSleep(function(wakeUp) { kavPage.sleep(ms, wakeUp); });
 });
@@ -30,10 +36,10 @@ EM_JS(void, kav_wake, (), {
 
 BrowserClock::BrowserClock()
     : start_(static_cast<Micros>(kav_time_of_day_ms() * 1000.0)),
-      page_start_ms_(emscripten_get_now()) {}
+      page_start_ms_(kav_page_now_ms()) {}
 
 Micros BrowserClock::now() {
-    return start_ + static_cast<Micros>((emscripten_get_now() - page_start_ms_) * 1000.0);
+    return start_ + static_cast<Micros>((kav_page_now_ms() - page_start_ms_) * 1000.0);
 }
 
 double BrowserClock::page_time_ms(Micros at) const {

@@ -5,7 +5,9 @@
 namespace kav::web {
 
 /// The clock of the page: the local time of day when the page started the
-/// game, carried on by the browser's monotonic clock (`performance.now`).
+/// game, carried on by the browser's monotonic clock (`performance.now`)
+/// without the time the tab was hidden, so that a hidden tab stops the game
+/// where it is (page.js).
 ///
 /// The game runs on the page's only thread, so a wait cannot block it: a
 /// sleep unwinds the game's stack (Asyncify), hands the page back to the
@@ -20,7 +22,7 @@ class BrowserClock final : public Clock {
     void sleep_until(Micros deadline) override;
     void wake() override;
 
-    /// The browser's monotonic time, in milliseconds, of clock time `at`.
+    /// The page's time (kavPage.now), in milliseconds, of clock time `at`.
     double page_time_ms(Micros at) const;
 
   private:

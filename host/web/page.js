@@ -411,7 +411,6 @@ var kavPage = (function () {
     pressed(muteButton, function () {
         muted = !muted;
         muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
-        muteButton.textContent = muted ? '🔇' : '🔊';
         muteButton.setAttribute('aria-label', muted ? 'Sound of the page on' : 'Mute the page');
         if (audio) audio.gain.gain.value = muted ? 0 : 1;
     });

@@ -35,10 +35,12 @@ EM_JS(void, kav_request_frame, (), {
     kavPage.requestFrame();
 });
 
+// The picture's pixels, and the parts that changed: x, y, width and height
+// of each, in `count` groups of four.
 EM_JS(void, kav_present, (const std::uint32_t* rgba, int width, int height, std::uint32_t border,
-                          int x, int y, int w, int h), {
+                          const int* parts, int count), {
     kavPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, border,
-                    x, y, w, h);
+                    HEAP32.subarray(parts >> 2, (parts >> 2) + count * 4));
 });
 
 EM_JS(void, kav_ended, (int status, const char* message), {
@@ -85,25 +87,21 @@ class PageLoop {
 
     // --- keys -----------------------------------------------------------
 
-    /// See kav_web_key.
-    int key(const char* code, int typed, int modifiers) {
-        const KeyResult result =
-            key_down(code, static_cast<char32_t>(typed), static_cast<unsigned>(modifiers));
+    /// Gives the game the presses of a key it takes (see kav_web_key).
+    void press(const KeyResult& result) {
         for (const KeyEvent& key : result.presses) console_.press_key(key);
-        return static_cast<int>(result.use);
     }
 
     // --- drawing --------------------------------------------------------
 
-    /// An animation frame, in a canvas of `width` x `height` device pixels
-    /// (a new size has lost what it showed): draws the picture when a frame
-    /// is due; returns the milliseconds until the picture next changes by
-    /// itself (a blink), or -1.
-    double draw(int width, int height) {
+    /// An animation frame (`whole`: the canvas lost what it showed): when a
+    /// frame is due, hands the page the parts of the picture that changed
+    /// since it last drew, nothing when none did; returns the milliseconds
+    /// until the picture next changes by itself (a blink), or -1.
+    double draw(bool whole) {
         const Micros now = clock_.now();
-        if (width != canvas_width_ || height != canvas_height_) {
-            canvas_width_ = width;
-            canvas_height_ = height;
+        if (whole) {
+            drawn_ = {};
             pacer_.shown_lost(true);
         }
         if (const auto phase = pacer_.frame(now)) {
@@ -127,14 +125,19 @@ class PageLoop {
   private:
     void present(host::BlinkPhase phase) {
         host::render_picture(shown_, phase, glyph_table(), picture_);
+        if (drawn_.border != picture_.border) drawn_ = {};  // all of it again
+        parts_.clear();
+        for (const host::Rect& part : host::changed_parts(drawn_, picture_))
+            parts_.insert(parts_.end(), {part.x, part.y, part.w, part.h});
+        if (parts_.empty()) return;
         rgba_.resize(picture_.pixels.size());
         for (std::size_t i = 0; i < picture_.pixels.size(); ++i) {
             const host::Rgb c = picture_.pixels[i];
             rgba_[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
         }
-        const host::Rect place = host::picture_rect(canvas_width_, canvas_height_);
-        kav_present(rgba_.data(), picture_.width, picture_.height, picture_.border, place.x,
-                    place.y, place.w, place.h);
+        kav_present(rgba_.data(), picture_.width, picture_.height, picture_.border, parts_.data(),
+                    static_cast<int>(parts_.size() / 4));
+        std::swap(drawn_, picture_);
     }
 
     BrowserClock clock_;
@@ -143,9 +146,9 @@ class PageLoop {
     Console console_;
     Snapshot shown_;
     host::FramePacer pacer_;
-    int canvas_width_ = 0;
-    int canvas_height_ = 0;
     host::Picture picture_;
+    host::Picture drawn_;  // what the page shows
+    std::vector<int> parts_;
     std::vector<std::uint32_t> rgba_;
 };
 
@@ -153,17 +156,22 @@ class PageLoop {
 
 extern "C" {
 
-/// A key went down in the page. `code` is KeyboardEvent.code, `typed` the
+/// A key went down in the page, or one of its own keys was pressed. `code`
+/// is KeyboardEvent.code (empty for a character without a key), `typed` the
 /// code point of KeyboardEvent.key when it is one character (else 0),
-/// `modifiers` the bits of web::Modifier. Returns what the page does with the
-/// browser's own handling of the key (web::KeyUse).
+/// `modifiers` the bits of web::Modifier. Gives the game the key when it
+/// takes it (and there is a game: `host` may be null) and returns at once
+/// what the page does with the browser's own handling of it (web::KeyUse).
 EMSCRIPTEN_KEEPALIVE int kav_web_key(void* host, const char* code, int typed, int modifiers) {
-    return static_cast<kav::web::PageLoop*>(host)->key(code, typed, modifiers);
+    const kav::web::KeyResult result =
+        kav::web::key_down(code, static_cast<char32_t>(typed), static_cast<unsigned>(modifiers));
+    if (host != nullptr) static_cast<kav::web::PageLoop*>(host)->press(result);
+    return static_cast<int>(result.use);
 }
 
 /// An animation frame: see PageLoop::draw.
-EMSCRIPTEN_KEEPALIVE double kav_web_draw(void* host, int width, int height) {
-    return static_cast<kav::web::PageLoop*>(host)->draw(width, height);
+EMSCRIPTEN_KEEPALIVE double kav_web_draw(void* host, int whole) {
+    return static_cast<kav::web::PageLoop*>(host)->draw(whole != 0);
 }
 
 /// The sound's timer: 1 while sound plays (ask again soon), 0 when done.

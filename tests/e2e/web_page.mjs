@@ -21,12 +21,42 @@ export function findProgram(name) {
     return null;
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+/// Every file of the built page.
+export const siteFiles = ['icon-192.png', 'icon-512.png', 'index.html', 'kavalorium.js', 'kavalorium.wasm',
+                          'manifest.webmanifest', 'page.css', 'page.js', 'service-worker.js', 'speaker.js'];
 
-/// A static server for `folder` on 127.0.0.1, on a port the system picks.
-export async function serve(folder) {
+/// The built page's folder (KAV_WEB_SITE), checked to hold the page's files
+/// and nothing else.
+export function siteFolder() {
+    const built = process.env.KAV_WEB_SITE;
+    if (!built || !fs.existsSync(path.join(built, 'index.html')))
+        throw new Error(`KAV_WEB_SITE (${built}) holds no built page: run ./web --build`);
+    const folder = path.resolve(built);
+    const files = fs.readdirSync(folder).sort();
+    if (files.join() !== siteFiles.join())
+        throw new Error(`the page's folder holds ${files.join(', ')}, not ${siteFiles.join(', ')}`);
+    return folder;
+}
+
+const types = {
+    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+    '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+};
+
+/// The folder of the test server the page is served from: a folder of its
+/// own, as on a static host, where nothing else is.
+export const sitePath = '/games/kavalorium/';
+
+/// A static server for `folder` at `sitePath` on 127.0.0.1, on a port the
+/// system picks; everything else is not found.
+export async function serve(folder, prefix = sitePath) {
     const server = http.createServer((request, response) => {
-        const name = new URL(request.url, 'http://127.0.0.1').pathname.replace(/^\/$/, '/index.html');
+        const pathname = new URL(request.url, 'http://127.0.0.1').pathname;
+        if (!pathname.startsWith(prefix)) {
+            response.writeHead(404).end();
+            return;
+        }
+        const name = '/' + (pathname.slice(prefix.length) || 'index.html');
         const file = path.join(folder, path.normalize(name));
         if (!file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
             response.writeHead(404).end();
@@ -45,6 +75,8 @@ export async function serve(folder) {
 /// the browser and the server. With `hostName` the page is loaded from that
 /// name (resolved to 127.0.0.1 by the browser), which makes it a page from
 /// elsewhere, as on a plain http host, rather than one of this machine.
+/// `site` is the address of the page's folder; `server` the server, which a
+/// test may stop to take the network away.
 export async function openPage(folder, helpers, { viewport = { width: 800, height: 660 }, hostName } = {}) {
     const chromium = findProgram('chromium');
     if (!chromium) throw new Error('chromium is not installed');
@@ -71,24 +103,27 @@ export async function openPage(folder, helpers, { viewport = { width: 800, heigh
         page.on('request', (request) => requests.push(request.url()));
         if (helpers) await page.evaluateOnNewDocument(helpers);
         const origin = `http://${hostName || '127.0.0.1'}:${server.address().port}`;
-        await page.goto(`${origin}/`);
-        return { page, browser, errors, requests, origin, close };
+        const site = origin + sitePath;
+        await page.goto(site);
+        return { page, browser, errors, requests, origin, site, server, close };
     } catch (error) {
         await close();
         throw error;
     }
 }
 
-/// Waits for the loaded page's "Click to start" and clicks it: the click is
-/// the user's gesture that lets the page sound.
-export async function clickToStart(page, errors = []) {
+/// Waits for the loaded page's start button and presses it (a click, or
+/// `how`: 'Enter', 'Space' or 'tap'): the press is the user's gesture that
+/// lets the page sound.
+export async function clickToStart(page, errors = [], how = 'click') {
     try {
-        await page.waitForFunction(
-            () => document.getElementById('cover-text').textContent === 'Click to start', { timeout: 30_000 });
+        await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 30_000 });
     } catch {
         const text = await page.evaluate(() => document.getElementById('cover-text').textContent);
         throw new Error(`the page never offered to start: it shows "${text}"` +
                         (errors.length ? `; page errors: ${errors.join('; ')}` : ''));
     }
-    await page.click('#cover');
+    if (how === 'click') await page.click('#start');
+    else if (how === 'tap') await page.tap('#start');
+    else await page.keyboard.press(how);
 }
