@@ -60,10 +60,10 @@ kav_apt_get() {
 kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
 # What the tests need beyond the build: the terminal emulator library, a
 # private X server with its key sender, the X client library they read
-# the window with; the browser the web page is tested in; and the real
+# the window with; the browsers the web page is tested in; and the real
 # terminals the race is shown in as pixels (xterm for sixel, kitty on the
 # software OpenGL renderer).
-kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium xterm kitty libgl1-mesa-dri)
+kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium firefox-esr xterm kitty libgl1-mesa-dri)
 # The private session bus each X server of the tests comes with; node and npm
 # for the web page's test: npm from Debian unless there is an npm already
 # (Node's own packages carry one, and Debian's would conflict with them).

@@ -56,6 +56,19 @@ var kavPage = (function () {
         const target = event.target;
         if (target && target.tagName === 'SCRIPT') fail(loadFailure(target.src.split('/').pop()));
     }, true);
+    // Opened from a file, most browsers refuse the page its program (and say
+    // so to no script of the page's): try for it.
+    if (location.protocol === 'file:') {
+        fetch('kavalorium.wasm').then(function (response) {
+            if (!response.ok) fail(loadFailure('kavalorium.wasm'));
+        }, function () { fail(loadFailure('kavalorium.wasm')); });
+    }
+    // The program's own download failing before it runs.
+    window.addEventListener('unhandledrejection', function (event) {
+        if (runtimeReady) return;
+        const reason = event.reason;
+        fail(loadFailure(String((reason && reason.message) || reason || 'the download failed').slice(0, 160)));
+    });
     Module['onAbort'] = function (what) {
         fail(loadFailure(String(what || 'the program stopped').replace(/^abort\(|\)$/g, '').slice(0, 160)));
     };

@@ -104,10 +104,11 @@ export async function waitForScreen(page, problems, what, screen, timeout = 30_0
     }
 }
 
-/// The keyboard: keys by their names, text typed.
+/// The keyboard: keys by their names, text typed. (WebDriver BiDi knows the
+/// space bar by its character only.)
 export function keyboardPlayer(page) {
     return {
-        press: async (name) => page.keyboard.press(name, { delay: 20 }),
+        press: async (name) => page.keyboard.press(name === 'Space' ? ' ' : name, { delay: 20 }),
         type: async (text) => page.keyboard.type(text, { delay: 40 }),
     };
 }

@@ -77,15 +77,21 @@ export async function serve(folder, prefix = sitePath) {
 /// elsewhere, as on a plain http host, rather than one of this machine.
 /// `site` is the address of the page's folder; `server` the server, which a
 /// test may stop to take the network away.
-export async function openPage(folder, helpers, { viewport = { width: 800, height: 660 }, hostName } = {}) {
-    const chromium = findProgram('chromium');
-    if (!chromium) throw new Error('chromium is not installed');
+/// `helpers` is one function or a list of them; with `go` false the page is
+/// not loaded yet.
+export async function openPage(folder, helpers,
+                               { viewport = { width: 800, height: 660 }, hostName, go = true, firefox = false } = {}) {
+    const program = firefox ? findProgram('firefox-esr') || findProgram('firefox') : findProgram('chromium');
+    if (!program) throw new Error(`${firefox ? 'firefox-esr' : 'chromium'} is not installed`);
     const server = await serve(folder);
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-web-'));
-    const args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync', '--no-first-run'];
+    let args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--no-first-run'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     if (hostName) args.push(`--host-resolver-rules=MAP ${hostName} 127.0.0.1`);
+    // Firefox through WebDriver BiDi, with the preferences of a quiet test
+    // profile that puppeteer writes.
+    if (firefox) args = [];
     let browser = null;
     const close = async () => {
         if (browser) await browser.close().catch(() => {});
@@ -93,18 +99,19 @@ export async function openPage(folder, helpers, { viewport = { width: 800, heigh
         fs.rmSync(profile, { recursive: true, force: true });
     };
     try {
-        browser = await puppeteer.launch({
-            executablePath: chromium, userDataDir: profile, args, pipe: true, defaultViewport: viewport,
-        });
+        browser = await puppeteer.launch(firefox
+            ? { browser: 'firefox', executablePath: program, userDataDir: profile, headless: true, args,
+                defaultViewport: viewport }
+            : { executablePath: program, userDataDir: profile, args, pipe: true, defaultViewport: viewport });
         const page = await browser.newPage();
         const errors = [];
         const requests = [];
         page.on('pageerror', (error) => errors.push(error.message));
         page.on('request', (request) => requests.push(request.url()));
-        if (helpers) await page.evaluateOnNewDocument(helpers);
+        for (const helper of [helpers || []].flat()) await page.evaluateOnNewDocument(helper);
         const origin = `http://${hostName || '127.0.0.1'}:${server.address().port}`;
         const site = origin + sitePath;
-        await page.goto(site);
+        if (go) await page.goto(site);
         return { page, browser, errors, requests, origin, site, server, close };
     } catch (error) {
         await close();
