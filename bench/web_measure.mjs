@@ -10,7 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { clickToStart, openPage } from '../tests/e2e/web_page.mjs';
+import { browserProcesses, clickToStart, openPage } from '../tests/e2e/web_page.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
@@ -29,37 +29,6 @@ for (const name of ['index.html', 'kavalorium.js', 'kavalorium.wasm']) {
 }
 console.log(`all: ${kb(total)}, gzipped ${kb(gzipped)}`);
 
-/// The processes under `pid` (itself included) with their command lines.
-function tree(pid) {
-    const children = new Map();
-    for (const entry of fs.readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry)) continue;
-        try {
-            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-            const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-            if (!children.has(parent)) children.set(parent, []);
-            children.get(parent).push(Number(entry));
-        } catch {
-            // gone meanwhile
-        }
-    }
-    const found = [];
-    const walk = (p) => {
-        found.push(p);
-        for (const c of children.get(p) || []) walk(c);
-    };
-    walk(pid);
-    return found.map((p) => {
-        let command = '';
-        try {
-            command = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8');
-        } catch {
-            // gone meanwhile
-        }
-        return { pid: p, renderer: command.includes('--type=renderer') };
-    });
-}
-
 function cpuTicks(pid) {
     try {
         const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -71,7 +40,7 @@ function cpuTicks(pid) {
 }
 
 async function idle(browser, what) {
-    const processes = tree(browser.process().pid);
+    const processes = browserProcesses(browser.process().pid);
     const before = processes.map((p) => cpuTicks(p.pid));
     await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
     let renderer = 0;
@@ -102,8 +71,8 @@ const { page, browser, close } = await openPage(site, helpers);
 try {
     await clickToStart(page);
     await page.waitForFunction(() => kavPage.placed !== undefined);
-    // The page lets the audio device go after 10 s without sound.
-    await new Promise((resolve) => setTimeout(resolve, 11000));
+    // The page lets the audio device go 2 s after the last sound.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
     await idle(browser, 'title');
     await page.keyboard.press('Space');
     await new Promise((resolve) => setTimeout(resolve, 1000));

@@ -16,7 +16,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { clickToStart, openPage, serve } from '../tests/e2e/web_page.mjs';
+import { browserProcesses, clickToStart, openPage, serve } from '../tests/e2e/web_page.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
@@ -24,33 +24,10 @@ const seconds = Number(process.env.WAIT_SECONDS || 10);
 const runs = Number(process.env.RUNS || 3);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/// Every process of the browser (the browser's own and its children).
-function processes(pid) {
-    const children = new Map();
-    for (const entry of fs.readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry)) continue;
-        try {
-            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-            const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-            if (!children.has(parent)) children.set(parent, []);
-            children.get(parent).push(Number(entry));
-        } catch {
-            // gone meanwhile
-        }
-    }
-    const found = [];
-    const walk = (p) => {
-        found.push(p);
-        for (const c of children.get(p) || []) walk(c);
-    };
-    walk(pid);
-    return found;
-}
-
 /// Processor nanoseconds and context switches of every thread, by thread.
 function usage(pid) {
     const threads = new Map();
-    for (const p of processes(pid)) {
+    for (const { pid: p } of browserProcesses(pid)) {
         let tasks = [];
         try {
             tasks = fs.readdirSync(`/proc/${p}/task`);
@@ -158,9 +135,8 @@ try {
                 await waits[j].reach(page);
                 await sleep(600);
             }
-            // The page lets the audio device go after 10 s without sound;
-            // the beeps of the start line are over well before.
-            await sleep(1500);
+            // The page lets the audio device go 2 s after the last sound.
+            await sleep(3000);
             const presentsBefore = await page.evaluate(() => window.kavPresents);
             const game = await measure(browser);
             const rate = (await page.evaluate(() => window.kavPresents) - presentsBefore) / seconds;

@@ -134,3 +134,35 @@ export async function clickToStart(page, errors = [], how = 'click') {
     else if (how === 'tap') await page.tap('#start');
     else await page.keyboard.press(how);
 }
+
+/// Every process of the browser whose process id is `pid` (itself and all
+/// below it), with whether it is a tab's renderer: for the measurements.
+export function browserProcesses(pid) {
+    const children = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+            const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+            if (!children.has(parent)) children.set(parent, []);
+            children.get(parent).push(Number(entry));
+        } catch {
+            // gone meanwhile
+        }
+    }
+    const found = [];
+    const walk = (p) => {
+        found.push(p);
+        for (const c of children.get(p) || []) walk(c);
+    };
+    walk(pid);
+    return found.map((p) => {
+        let command = '';
+        try {
+            command = fs.readFileSync(`/proc/${p}/cmdline`, 'utf8');
+        } catch {
+            // gone meanwhile
+        }
+        return { pid: p, renderer: command.includes('--type=renderer') };
+    });
+}
