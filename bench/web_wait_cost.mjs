@@ -105,6 +105,18 @@ const waits = [
     } },
 ];
 
+// The start control: the page's button, or the cover of an older page
+// (to measure the page as it was, from a folder built before).
+async function start(page) {
+    const old = await page.waitForFunction(() => {
+        const button = document.getElementById('start');
+        if (button) return button.hidden ? false : 'button';
+        return document.getElementById('cover-text').textContent === 'Click to start' ? 'cover' : false;
+    }, { timeout: 30_000 }).then((handle) => handle.jsonValue());
+    if (old === 'cover') await page.click('#cover');
+    else await clickToStart(page);
+}
+
 function helpers() {
     window.kavPresents = 0;
 }
@@ -128,7 +140,7 @@ try {
             await page.setViewport({ width: 800, height: 660 });
             await page.evaluateOnNewDocument(helpers);
             await page.goto(address);
-            await clickToStart(page);
+            await start(page);
             await page.waitForFunction(() => kavPage.placed !== undefined);
             await countPresents(page);
             for (let j = 0; j <= i; ++j) {
