@@ -38,6 +38,25 @@ in_root() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 
+# Runs a command in the root as on a machine of its own: in a mount
+# namespace whose root the fresh root is (pivot_root, not chroot), so that
+# what the kernel refuses inside a chroot, a browser's user-namespace
+# sandbox for one, works as on any machine. The environment is clean.
+in_machine() {
+    unshare --mount --fork sh -ec '
+        root=$1
+        shift
+        mount --make-rprivate /
+        mount --rbind "$root" "$root"
+        cd "$root"
+        mkdir -p .old-root
+        pivot_root . .old-root
+        umount -l /.old-root
+        rmdir /.old-root
+        exec /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+    ' in_machine "$fresh_root" "$@"
+}
+
 check() {  # check DESCRIPTION COMMAND...: runs the command, reports, counts failures
     local what=$1
     shift

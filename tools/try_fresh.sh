@@ -63,10 +63,10 @@ chmod 440 "$fresh_root/etc/sudoers.d/player"
 install -m 644 "$fresh_work/kavalorium.bundle" "$fresh_root/tmp/kavalorium.bundle"
 
 as_user() {
-    in_root runuser -u player -- env HOME=/home/player USER=player LOGNAME=player \
+    in_machine runuser -u player -- env HOME=/home/player USER=player LOGNAME=player \
         sh -c 'cd "$HOME" && "$@"' sh "$@"
 }
-as_root() { in_root sh -c 'cd "$HOME" && "$@"' sh "$@"; }
+as_root() { in_machine sh -c 'cd "$HOME" && "$@"' sh "$@"; }
 # Holds dpkg's lock as apt does (a write lock through fcntl) for SECONDS.
 hold_dpkg_lock() {
     in_root perl -e 'use Fcntl; open(my $f, ">>", "/var/lib/dpkg/lock-frontend") or die;
@@ -93,7 +93,7 @@ step() {  # step WHO WHAT COMMAND...: runs COMMAND in WHO's clone, logs and time
 }
 
 for who in user root; do
-    "as_$who" git clone -q /tmp/kavalorium.bundle kavalorium
+    "as_$who" git -c advice.detachedHead=false clone -q /tmp/kavalorium.bundle kavalorium
     if [ "$who" = user ]; then
         hold_dpkg_lock 20 &
         holder=$!

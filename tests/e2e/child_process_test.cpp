@@ -96,11 +96,20 @@ TEST(ChildProcess, WhatAProgramLeavesBehindIsFoundWhateverItsName) {
             {kav::e2e::find_program("sh"), "-c", "sleep 600 & setsid sleep 601 & exec sleep 602"},
             environment_with({}));
         ASSERT_TRUE(program.started());
+        // Both there, the daemon once it runs its program, out of the session.
+        const auto running = [&] {
+            int found = 0;
+            for (const pid_t pid : kav::e2e::descendants(program.pid())) {
+                const std::string what = kav::e2e::describe_process(pid);
+                found += what.find("(sleep): sleep 600") != std::string::npos ||
+                         what.find("(sleep): sleep 601") != std::string::npos;
+            }
+            return found == 2;
+        };
         const auto until = std::chrono::steady_clock::now() + 10s;
-        while (kav::e2e::descendants(program.pid()).size() < 2 &&
-               std::chrono::steady_clock::now() < until)
+        while (!running() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(kav::e2e::descendants(program.pid()).size(), 2u);
+        ASSERT_TRUE(running());
     }
     const std::vector<std::string> left = kav::e2e::end_survivors();
     ASSERT_EQ(left.size(), 1u);
