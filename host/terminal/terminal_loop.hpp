@@ -40,6 +40,8 @@ class TerminalLoop {
                  WakePipe& events, Clock& clock, const KeyboardThread& keys, LateAnswers& late,
                  const ModeChoice& choice, const TerminalAnswers& answers);
 
+    /// The modes the terminal is drawn in now.
+    const TerminalModes& modes() const { return painter_->modes(); }
     /// Runs until `game` has ended.
     void run(const host::GameThread& game);
     /// The last bytes, once the game has ended: a line end after a question

@@ -109,6 +109,22 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeature
     return modes;
 }
 
+std::string describe_modes(const TerminalModes& modes) {
+    const TerminalFeatures& f = modes.features;
+    std::string text = "graphics=";
+    text += modes.images == ImageProtocol::sixel   ? "sixel"
+            : modes.images == ImageProtocol::kitty ? "kitty"
+                                                   : "cells";
+    text += f.kitty_keyboard ? " keys=kitty" : " keys=legacy";
+    text += " colours=";
+    text += f.pc_palette                          ? "palette"
+            : f.colours == ColourMode::truecolor  ? "24bit"
+            : f.colours == ColourMode::indexed256 ? "256"
+            : f.colours == ColourMode::ansi16     ? "16"
+                                                  : "8";
+    return text;
+}
+
 bool palette_worth_trying(const TerminalAnswers& answers, const TerminalFeatures& guessed,
                           const ForcedModes& forced) {
     return answers.palette_known() && !answers.truecolor &&

@@ -49,6 +49,11 @@ struct TerminalModes {
 TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeatures& guessed,
                            const ForcedModes& forced, bool multiplexer);
 
+/// The modes in the variables' words, for a maintainer to see what a
+/// terminal got (KAVALORIUM_SAY_MODES): `graphics=sixel keys=legacy
+/// colours=palette`.
+std::string describe_modes(const TerminalModes& modes);
+
 /// True when the PC's palette is worth setting and reading back: the
 /// terminal said all 16 of its colours, and neither 24-bit colour nor a
 /// colour mode of the environment's comes first.

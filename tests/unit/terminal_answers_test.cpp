@@ -286,6 +286,14 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
         EXPECT_EQ(modes.image_max_width, c.max_width);
     }
 
+    // Said in the variables' own words.
+    EXPECT_EQ(describe_modes(choose_modes(xterm, eight, {}, false)),
+              "graphics=sixel keys=legacy colours=24bit");
+    EXPECT_EQ(describe_modes(choose_modes(kitty, cube, forced_modes(nullptr, nullptr, "8"), false)),
+              "graphics=kitty keys=kitty colours=8");
+    EXPECT_EQ(describe_modes(choose_modes(indexed, eight, {}, true)),
+              "graphics=cells keys=legacy colours=palette");
+
     const ForcedModes wrong = forced_modes("png", "vt52", "4096");
     EXPECT_FALSE(wrong.graphics);
     EXPECT_FALSE(wrong.kitty_keyboard);
