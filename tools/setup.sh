@@ -61,9 +61,12 @@ kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurse
 # What the tests need beyond the build: the terminal emulator library, a
 # private X server with its key sender, the X client library they read
 # the window with; the browsers the web page is tested in; and the real
-# terminals the race is shown in as pixels (xterm for sixel, kitty on the
-# software OpenGL renderer).
-kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium firefox-esr xterm kitty libgl1-mesa-dri)
+# terminals the game is played in (the terminal matrix: xterm with its fixed
+# fonts, kitty, alacritty and zutty on the software OpenGL renderer,
+# rxvt-unicode, st, mlterm, konsole, xfce4-terminal, tmux and GNU screen).
+kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium firefox-esr xterm
+    xfonts-base kitty libgl1-mesa-dri rxvt-unicode stterm mlterm alacritty konsole xfce4-terminal
+    zutty tmux screen fonts-dejavu-core)
 # The private session bus each X server of the tests comes with; node and npm
 # for the web page's test: npm from Debian unless there is an npm already
 # (Node's own packages carry one, and Debian's would conflict with them).

@@ -1,13 +1,21 @@
-// The terminal program in real terminals on a private X server (Xvfb):
-// `xterm -ti vt340`, which shows sixel images, and kitty, which has its own
-// graphics and keyboard protocols. Keys are typed with xdotool, the
-// terminal's window is read back from the server, and the race is checked
-// at known pixels: the course's colours, a horse's exact figure at the
-// scale the terminal's size gives, the letters at the finish; and the
-// picture gone without a trace when the text screens return.
+// The terminal program in every terminal Debian ships that runs on a
+// private X server (Xvfb), one row of a table each: xterm plain and as a
+// VT340 (sixel), kitty (its own graphics and keyboard), rxvt-unicode, st,
+// mlterm, alacritty, konsole, xfce4-terminal (VTE), zutty, and tmux and GNU
+// screen inside xterm. Keys are typed with xdotool, the terminal's window is
+// read back from the server. Each row: the title stays until a key; the
+// modes the program says it chose are the ones expected of that terminal;
+// the colours on screen are the PC's, or that terminal's fallback; the race
+// at known pixels (the horses' exact figures, the finish word's letters) or
+// in characters; the betting screen after the race clean of it; Ctrl+F12
+// only beeps and Esc ends the program; and after it the terminal's palette,
+// default colours, keyboard flags and title are as before and the shell's
+// next line is in the terminal's own colours. A terminal that is not
+// installed skips its row and says which package it is in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +32,7 @@
 #include "e2e/child_process.hpp"
 #include "e2e/x_display.hpp"
 #include "host/common/palette.hpp"
+#include "host/terminal/frame_encoder.hpp"
 #include "host/terminal/image_encoder.hpp"
 #include "host/terminal/image_layout.hpp"
 #include "scenario/race_fixture.hpp"
@@ -45,7 +54,79 @@ using terminal::CellGeometry;
 using terminal::ImageLayout;
 using terminal::ImageProtocol;
 
+/// How a terminal shows the PC's colours in the mode expected of it.
+enum class Colours {
+    exact,  // 24-bit, or its palette set to the PC's
+    cube,   // the nearest of the 256-colour cube and greys
+    ansi8,  // xterm's own eight colours, the bright ones for text
+};
+
+/// One terminal of the matrix.
+struct Row {
+    const char* name;
+    const char* program;  // to be installed, else the row is skipped
+    const char* package;  // the Debian package it is in
+    /// Its command line, "@" where the command it runs goes; "SOCKET" and
+    /// "CONFIG" stand for a socket name and a configuration file of the test.
+    std::vector<std::string> args;
+    /// What the program says it chose (KAVALORIUM_SAY_MODES).
+    const char* modes;
+    Colours colours;
+    /// The configuration a multiplexer reads (CONFIG).
+    const char* config = "";
+    /// The terminal titles its window after the program that runs in it
+    /// (so the title before the game is not that after it).
+    bool own_title = false;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+bool is_image_mode(const Row& row) {
+    return std::strstr(row.modes, "graphics=cells") == nullptr;
+}
+
+ImageProtocol protocol_of(const Row& row) {
+    if (std::strstr(row.modes, "graphics=sixel") != nullptr) return ImageProtocol::sixel;
+    if (std::strstr(row.modes, "graphics=kitty") != nullptr) return ImageProtocol::kitty;
+    return ImageProtocol::none;
+}
+
 using namespace host::pc_rgb;
+
+/// The colour a terminal of `colours` shows for PC colour `pc` (0xRRGGBB),
+/// as a background or (`text`) as text.
+Rgb shown(Colours colours, Rgb pc, bool text = false) {
+    switch (colours) {
+        case Colours::exact:
+            return pc;
+        case Colours::cube: {
+            std::uint8_t index = 0;
+            for (std::uint8_t c = 0; c < 16; ++c)
+                if (host::pc_colour(c) == pc) index = terminal::nearest_256(c);
+            if (index >= 232) {
+                const Rgb grey = 8 + 10 * (index - 232u);
+                return grey << 16 | grey << 8 | grey;
+            }
+            static constexpr Rgb levels[6] = {0, 95, 135, 175, 215, 255};
+            const int i = index - 16;
+            return levels[i / 36] << 16 | levels[i / 6 % 6] << 8 | levels[i % 6];
+        }
+        case Colours::ansi8: {
+            // xterm's colours by the PC's number: dark ones as backgrounds,
+            // bright (bold) ones for the text.
+            static constexpr Rgb dark[8] = {0x000000, 0x0000EE, 0x00CD00, 0x00CDCD,
+                                            0xCD0000, 0xCD00CD, 0xCDCD00, 0xE5E5E5};
+            static constexpr Rgb bright[8] = {0x7F7F7F, 0x5C5CFF, 0x00FF00, 0x00FFFF,
+                                              0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+            for (int c = 0; c < 16; ++c)
+                if (host::pc_colour(c) == pc) return text && c >= 8 ? bright[c & 7] : dark[c & 7];
+            return pc;
+        }
+    }
+    return pc;
+}
 
 /// Colours as a terminal shows them: sixel colour registers are in percent,
 /// so a component may be one or two off.
@@ -64,16 +145,37 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-/// The terminal's cells and the picture's place in them, from the window's
-/// size (the terminals run with no padding around their 80 x 25 cells).
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+/// The terminal's cells in its window: where the first one starts and their
+/// size, found on the title screen, whose background fills all 80 x 25
+/// cells; and the picture's place in them by the terminal host's own rule.
 struct Place {
+    int left = 0;
+    int top = 0;
     CellGeometry geometry;
     ImageLayout layout;
 };
 
-Place place_of(const Shot& shot, ImageProtocol protocol) {
+/// The cells of `shot`, from the box of the pixels in `background`.
+std::optional<Place> find_cells(const Shot& shot, Rgb background, ImageProtocol protocol) {
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shot.at(x, y) == background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return std::nullopt;
     Place place;
-    place.geometry = {80, 25, shot.width / 80, shot.height / 25};
+    place.left = left;
+    place.top = top;
+    place.geometry = {80, 25, (right - left + 1) / 80, (bottom - top + 1) / 25};
+    if (place.geometry.cell_width < 4 || place.geometry.cell_height < 8) return std::nullopt;
     place.layout = terminal::layout_image(place.geometry, terminal::image_limits(protocol));
     return place;
 }
@@ -82,7 +184,7 @@ Place place_of(const Shot& shot, ImageProtocol protocol) {
 /// in a picture of the terminal.
 struct View {
     const Shot& shot;
-    Place place;
+    const Place& place;
 
     /// The colour of the graphics screen's pixel (x, y), where the image
     /// shows its top left corner.
@@ -90,13 +192,29 @@ struct View {
         const ImageLayout& l = place.layout;
         int top = 0;
         while (terminal::screen_row_at(top, l.scale) < y) ++top;
-        return shot.at(l.x + x * l.scale, l.y + top);
+        return shot.at(place.left + l.x + x * l.scale, place.top + l.y + top);
     }
-    /// The colour of the middle of text cell (row, column), from 1.
+    /// The colour of the middle of cell (row, column), from 1, or of its
+    /// top left corner (which no glyph reaches).
     Rgb cell(int row, int column) const {
         const auto& g = place.geometry;
-        return shot.at((column - 1) * g.cell_width + g.cell_width / 2,
-                       (row - 1) * g.cell_height + g.cell_height / 2);
+        return shot.at(place.left + (column - 1) * g.cell_width + g.cell_width / 2,
+                       place.top + (row - 1) * g.cell_height + g.cell_height / 2);
+    }
+    Rgb corner(int row, int column) const {
+        const auto& g = place.geometry;
+        return shot.at(place.left + (column - 1) * g.cell_width,
+                       place.top + (row - 1) * g.cell_height);
+    }
+    /// True when some pixel of cell (row, column) shows `colour`.
+    bool cell_has(int row, int column, Rgb colour) const {
+        const auto& g = place.geometry;
+        for (int y = 0; y < g.cell_height; ++y)
+            for (int x = 0; x < g.cell_width; ++x)
+                if (shot.at(place.left + (column - 1) * g.cell_width + x,
+                            place.top + (row - 1) * g.cell_height + y) == colour)
+                    return true;
+        return false;
     }
     /// True when every pixel of the cells from (top, left) to (bottom,
     /// right), from 1, shows `colour`.
@@ -104,75 +222,86 @@ struct View {
         const auto& g = place.geometry;
         for (int y = (top - 1) * g.cell_height; y < bottom * g.cell_height; ++y)
             for (int x = (left - 1) * g.cell_width; x < right * g.cell_width; ++x)
-                if (!near(shot.at(x, y), colour)) return false;
+                if (!near(shot.at(place.left + x, place.top + y), colour)) return false;
         return true;
     }
 };
 
-struct Terminal {
-    const char* name;
-    ImageProtocol protocol;
-};
-
-void PrintTo(const Terminal& terminal, std::ostream* out) {
-    *out << terminal.name;
-}
-
-class TerminalPixels : public testing::TestWithParam<Terminal> {
+class TerminalMatrix : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
-        const Terminal& t = GetParam();
-        if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-        if (find_program(t.name).empty()) GTEST_SKIP() << t.name << " is not installed";
+        const Row& row = GetParam();
+        if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+        if (find_program(row.program).empty())
+            GTEST_SKIP() << row.program << " is not installed (package " << row.package << ")";
         ASSERT_FALSE(find_program("xdotool").empty()) << "xdotool is not installed";
         const char* binary = std::getenv("KAV_TERM_BINARY");
         ASSERT_NE(binary, nullptr) << "KAV_TERM_BINARY is not set";
-        const std::string base =
-            testing::TempDir() + "terminal_pixels_" + t.name + "_" + std::to_string(getpid());
-        server_ = std::make_unique<XServer>("1024x768x24", base + "_xvfb.log");
+        dir_ = testing::TempDir() + "terminal_matrix_" + row.name + "_" + std::to_string(getpid());
+        ASSERT_EQ(system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "/home'").c_str()), 0);
+        server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log");
         ASSERT_TRUE(server_->available()) << "Xvfb did not start";
-        log_ = base + "_terminal.log";
-
-        // The game as a player starts it: no forced modes, no colour
-        // variable (the terminal is asked), no sound device needed.
-        const std::vector<std::string> environment = environment_with(
-            e2e::with(server_->client_environment(),
-                      {"LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY", "WAYLAND_DISPLAY",
-                       "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
-                       "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"}));
-        std::vector<std::string> args;
-        if (t.protocol == ImageProtocol::sixel) {
-            args = {find_program("xterm"), "-ti",       "vt340", "-class", window_class, "-b", "0",
-                    "-geometry",           "80x25+0+0", "-e",    binary};
-        } else {
-            args = {find_program("kitty"),
-                    "--class",
-                    window_class,
-                    "--config",
-                    "NONE",
-                    "-o",
-                    "remember_window_size=no",
-                    "-o",
-                    "initial_window_width=80c",
-                    "-o",
-                    "initial_window_height=25c",
-                    "-o",
-                    "window_padding_width=0",
-                    "-o",
-                    "placement_strategy=top-left",
-                    binary};
+        log_ = dir_ + "/terminal.log";
+        socket_ = std::string("kav") + row.name + std::to_string(getpid());
+        if (*row.config != '\0') {
+            std::ofstream(dir_ + "/config") << row.config;
         }
+
+        // The game as a player starts it (no forced modes, no colour
+        // variable: the terminal is asked), between two looks at the
+        // terminal, then the shell's next line.
+        const std::string probe = KAV_TERMINAL_PROBE;
+        const std::string d = "'" + dir_ + "'";
+        const std::string script =
+            "cd " + d + "; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
+            probe + "' before; KAVALORIUM_SAY_MODES=1 '" + binary + "' 2> modes; '" + probe +
+            "' after; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; printf "
+            "'AFTER\\n'; touch done; exec sleep 1000";
+        std::vector<std::string> args;
+        for (const std::string& arg : row.args) {
+            if (arg == "@") {
+                args.insert(args.end(), {"/bin/sh", "-c", script});
+            } else if (arg == "SOCKET") {
+                args.push_back(socket_);
+            } else if (arg == "CONFIG") {
+                args.push_back(dir_ + "/config");
+            } else {
+                args.push_back(arg);
+            }
+        }
+        args[0] = find_program(args[0]);
+        const std::vector<std::string> environment = e2e::with(
+            server_->client_environment(),
+            {"LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY", "TERM", "WAYLAND_DISPLAY",
+             "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
+             "KAVALORIUM_SCREEN_READER", "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
+             "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/home/.config"});
         const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(log, 0) << log_;
         terminal_ = std::make_unique<ChildProcess>(
             args, environment, std::vector<ChildProcess::Descriptor>{{0, -1}, {1, log}, {2, log}});
         close(log);
         ASSERT_TRUE(terminal_->started());
-        window_ = std::make_unique<ProgramWindow>(server_->name(), WindowOf{0, window_class});
+        window_ = std::make_unique<ProgramWindow>(server_->name(), WindowOf{0, "*"});
         ASSERT_TRUE(window_->connected()) << "no connection to " << server_->name();
         ASSERT_TRUE(window_->find(60s, [this] { return !terminal_->wait_exit(); }))
             << "no terminal window appeared: " << read_file(log_);
     }
+
+    void TearDown() override {
+        terminal_.reset();
+        // A multiplexer's server lives apart from the terminal: ended too.
+        const Row& row = GetParam();
+        if (std::find(row.args.begin(), row.args.end(), "tmux") != row.args.end())
+            ChildProcess({find_program("tmux"), "-L", socket_, "kill-server"}, environment_with({}))
+                .wait_exit(10s);
+        if (std::find(row.args.begin(), row.args.end(), "screen") != row.args.end())
+            ChildProcess({find_program("screen"), "-S", socket_, "-X", "quit"},
+                         environment_with({}))
+                .wait_exit(10s);
+    }
+
+    Rgb colour(Rgb pc, bool text = false) const { return shown(GetParam().colours, pc, text); }
 
     /// Takes pictures of the window until `seen` holds for one of them.
     bool wait_for(const std::function<bool(const View&)>& seen,
@@ -181,9 +310,30 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
         while (std::chrono::steady_clock::now() < until) {
             if (std::optional<Shot> shot = window_->capture()) {
                 last_ = std::move(*shot);
-                if (last_.width >= 80 && last_.height >= 25 &&
-                    seen(View{last_, place_of(last_, GetParam().protocol)}))
+                if (place_ && last_.width >= place_->left + 80 * place_->geometry.cell_width &&
+                    last_.height >= place_->top + 25 * place_->geometry.cell_height &&
+                    seen(View{last_, *place_}))
                     return true;
+            }
+            if (terminal_->wait_exit() || !window_->connected()) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    /// Waits for the title, whose background gives the cells' place.
+    bool find_title() {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        const Rgb background = colour(brown);
+        while (std::chrono::steady_clock::now() < until) {
+            if (std::optional<Shot> shot = window_->capture()) {
+                last_ = std::move(*shot);
+                place_ = find_cells(last_, background, protocol_of(GetParam()));
+                if (place_ && View{last_, *place_}.cell(24, 80) == background &&
+                    View{last_, *place_}.corner(1, 1) == background &&
+                    View{last_, *place_}.cell(5, 8) == colour(light_blue, true))
+                    return true;
+                place_.reset();
             }
             if (terminal_->wait_exit() || !window_->connected()) return false;
             std::this_thread::sleep_for(50ms);
@@ -203,20 +353,8 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
 
     std::string describe(const std::vector<std::pair<int, int>>& cells,
                          const std::vector<std::pair<int, int>>& pixels = {}) const {
-        if (last_.width < 80 || last_.height < 25) return "no picture of the window";
-        const View view{last_, place_of(last_, GetParam().protocol)};
-        std::string text = "window " + std::to_string(last_.width) + "x" +
-                           std::to_string(last_.height) + ", scale " +
-                           std::to_string(view.place.layout.scale);
-        for (const auto& [row, column] : cells)
-            text += ", cell " + std::to_string(row) + "," + std::to_string(column) + " " +
-                    hex(view.cell(row, column));
-        if (view.place.layout.fits())
-            for (const auto& [x, y] : pixels)
-                text += ", pixel " + std::to_string(x) + "," + std::to_string(y) + " " +
-                        hex(view.pixel(x, y));
         // The picture, for a look at what went wrong.
-        const std::string picture = log_ + ".ppm";
+        const std::string picture = dir_ + "/last.ppm";
         if (std::FILE* file = std::fopen(picture.c_str(), "wb")) {
             std::fprintf(file, "P6 %d %d 255\n", last_.width, last_.height);
             for (const Rgb pixel : last_.pixels) {
@@ -227,15 +365,32 @@ class TerminalPixels : public testing::TestWithParam<Terminal> {
             }
             std::fclose(file);
         }
-        return text + "; picture in " + picture + "; terminal: " + read_file(log_);
+        std::string text = "window " + std::to_string(last_.width) + "x" +
+                           std::to_string(last_.height) + ", picture in " + picture;
+        if (!place_) return text + ", the title's cells not found; terminal: " + read_file(log_);
+        const View view{last_, *place_};
+        text += ", cells from " + std::to_string(place_->left) + "," + std::to_string(place_->top) +
+                " of " + std::to_string(place_->geometry.cell_width) + "x" +
+                std::to_string(place_->geometry.cell_height) + ", scale " +
+                std::to_string(place_->layout.scale);
+        for (const auto& [row, column] : cells)
+            text += ", cell " + std::to_string(row) + "," + std::to_string(column) + " " +
+                    hex(view.cell(row, column));
+        if (place_->layout.fits())
+            for (const auto& [x, y] : pixels)
+                text += ", pixel " + std::to_string(x) + "," + std::to_string(y) + " " +
+                        hex(view.pixel(x, y));
+        return text + "; modes: " + read_file(dir_ + "/modes") + "; terminal: " + read_file(log_);
     }
 
-    static constexpr const char* window_class = "KavaloriumTest";
     std::unique_ptr<XServer> server_;
     std::unique_ptr<ChildProcess> terminal_;
     std::unique_ptr<ProgramWindow> window_;
+    std::string dir_;
     std::string log_;
+    std::string socket_;
     Shot last_;
+    std::optional<Place> place_;
 };
 
 /// True when horse `lane` stands at the start in its first figure, pixel for
@@ -263,74 +418,213 @@ bool letter_at(const View& view, int row, int column, unsigned char character) {
     return true;
 }
 
-TEST_P(TerminalPixels, TheRaceInPixelsAndTheTextScreensCleanAfterIt) {
-    // The title in the PC's own colours: brown in a light green border.
-    ASSERT_TRUE(wait_for([](const View& v) {
-        return near(v.cell(2, 40), brown) && near(v.cell(24, 80), brown);
-    })) << describe({{2, 40}, {24, 80}});
+TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
+    const Row& row = GetParam();
+    const auto title_before = window_->title();
+    // The title in the PC's own colours (or the terminal's fallback), and it
+    // stays until a key: no answer of the terminal is taken for one.
+    ASSERT_TRUE(find_title()) << describe({{2, 40}, {24, 80}, {5, 8}});
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(wait_for([&](const View& v) {
+        return v.cell(2, 40) == colour(brown) && v.cell(5, 8) == colour(light_blue, true);
+    })) << "the title did not stay: "
+        << describe({{2, 40}, {5, 8}});
 
     keys("space");
-    ASSERT_TRUE(wait_for([](const View& v) {
-        return near(v.cell(2, 2), blue) && near(v.cell(5, 25), red);
+    ASSERT_TRUE(wait_for([&](const View& v) {
+        return v.cell(2, 2) == colour(blue) && v.cell(5, 25) == colour(red);
     })) << describe({{2, 2}, {5, 25}});
     keys("F2");
-    ASSERT_TRUE(wait_for([](const View& v) {
-        return near(v.cell(2, 2), brown) && near(v.cell(5, 25), brown);
+    ASSERT_TRUE(wait_for([&](const View& v) {
+        return v.cell(2, 2) == colour(brown) && v.cell(5, 25) == colour(brown);
     })) << describe({{2, 2}, {5, 25}});
     keys("1 Return A n n a Return");
-    ASSERT_TRUE(wait_for([](const View& v) {
-        return near(v.cell(4, 2), blue) && near(v.cell(2, 11), red) && near(v.cell(9, 28), brown);
+    ASSERT_TRUE(wait_for([&](const View& v) {
+        return v.cell(4, 2) == colour(blue) && v.cell(2, 11) == colour(red) &&
+               v.cell(9, 28) == colour(brown);
     })) << describe({{4, 2}, {2, 11}, {9, 28}});
     keys("1 Return 1 0 Return");
-    ASSERT_TRUE(wait_for([](const View& v) { return near(v.cell(14, 6), 0xAA00AA); }))
+    ASSERT_TRUE(wait_for([&](const View& v) { return v.cell(14, 6) == colour(magenta); }))
         << describe({{14, 6}});
     keys("space");
 
-    // The race course in pixels: light green, the yellow finish lines, the
-    // five horses' exact figures at the start, the finish word's letters.
-    ASSERT_TRUE(wait_for([](const View& v) {
-        if (!v.place.layout.fits()) return false;
-        bool horses = true;
-        for (int lane = 1; lane <= 5 && horses; ++lane) horses = horse_at_start(v, lane);
-        return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
-               near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
-               letter_at(v, 14, 40, 'O');
-    })) << describe({}, {{50, 10}, {318, 30}, {313, 150}, {10, 0}, {12, 2}});
+    if (is_image_mode(row)) {
+        // The race course in pixels: light green, the yellow finish lines,
+        // the five horses' exact figures at the start, the finish word's
+        // letters.
+        ASSERT_TRUE(wait_for([](const View& v) {
+            if (!v.place.layout.fits()) return false;
+            bool horses = true;
+            for (int lane = 1; lane <= 5 && horses; ++lane) horses = horse_at_start(v, lane);
+            return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
+                   near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
+                   letter_at(v, 14, 40, 'O');
+        })) << describe({}, {{50, 10}, {318, 30}, {313, 150}, {10, 0}, {12, 2}});
+    } else {
+        // In characters, 4 x 8 pixels to a cell: the course, the horses in
+        // their colour at the start, the finish word's letters in yellow as
+        // characters in the last two columns.
+        ASSERT_TRUE(wait_for([&](const View& v) {
+            bool horses = true;
+            for (int lane = 1; lane <= 5 && horses; ++lane)
+                horses = v.cell_has(5 * (lane - 1) + 1, 4, colour(light_red, true)) ||
+                         v.cell_has(5 * (lane - 1) + 1, 5, colour(light_red, true));
+            return v.corner(12, 40) == colour(light_green) && horses &&
+                   v.cell_has(9, 79, colour(yellow, true)) &&
+                   v.cell_has(14, 79, colour(yellow, true));
+        })) << describe({{12, 40}, {1, 4}, {9, 79}});
+    }
 
     // The race ends and the next round's betting screen is text again, with
-    // nothing of the course left where the image was: the blank parts of
-    // the screen (above and below the horse list and question, and right of
-    // them) are blue to the last pixel.
+    // nothing of the course left: its blank parts are blue to the last pixel.
     ASSERT_TRUE(wait_for(
-        [](const View& v) {
-            return near(v.cell(4, 2), blue) && near(v.cell(2, 11), red) &&
-                   near(v.cell(9, 28), brown) && v.cells_are(3, 1, 6, 80, blue) &&
-                   v.cells_are(18, 1, 25, 80, blue) && v.cells_are(3, 55, 25, 80, blue);
+        [&](const View& v) {
+            return v.cell(4, 2) == colour(blue) && v.cell(2, 11) == colour(red) &&
+                   v.cell(9, 28) == colour(brown) && v.cells_are(3, 1, 6, 80, colour(blue)) &&
+                   v.cells_are(18, 1, 25, 80, colour(blue)) &&
+                   v.cells_are(3, 55, 25, 80, colour(blue));
         },
         90s))
         << describe({{4, 2}, {2, 11}, {9, 28}});
 
-    // 0 ends the game; the standings lead to the menu, and Esc there ends
-    // the program, which closes the terminal.
+    // 0 ends the game; the standings lead to the menu. Ctrl+F12 is the
+    // break key there, which only beeps; Esc ends the program.
     keys("0 Return");
     bool menu = false;
     for (int press = 0; press < 40 && !menu; ++press) {
         keys("space");
         menu = wait_for(
-            [](const View& v) { return near(v.cell(2, 2), blue) && near(v.cell(5, 25), red); },
+            [&](const View& v) {
+                return v.cell(2, 2) == colour(blue) && v.cell(5, 25) == colour(red);
+            },
             1500ms);
     }
     ASSERT_TRUE(menu) << describe({{2, 2}, {5, 25}});
+    keys("ctrl+F12");
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(wait_for([&](const View& v) {
+        return v.cell(2, 2) == colour(blue) && v.cell(5, 25) == colour(red);
+    })) << "the menu did not stay after Ctrl+F12: "
+        << describe({{2, 2}, {5, 25}});
+    EXPECT_FALSE(exists(dir_ + "/after"));
     keys("Escape");
-    EXPECT_TRUE(terminal_->wait_exit(30s).has_value()) << read_file(log_);
+
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!exists(dir_ + "/done") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(exists(dir_ + "/done")) << "the program did not end: " << describe({});
+
+    // The modes expected of the terminal.
+    EXPECT_NE(read_file(dir_ + "/modes").find(std::string("kavalorium: ") + row.modes + "\n"),
+              std::string::npos)
+        << read_file(dir_ + "/modes");
+    // Its palette, default colours, keyboard flags and title as before.
+    EXPECT_FALSE(read_file(dir_ + "/before").empty());
+    EXPECT_EQ(read_file(dir_ + "/after"), read_file(dir_ + "/before"));
+    EXPECT_EQ(read_file(dir_ + "/pane_after"), read_file(dir_ + "/pane_before"));
+    const auto title_after = window_->title();
+    if (!row.own_title) {
+        EXPECT_EQ(title_after, title_before);
+    }
+    EXPECT_EQ(title_after.value_or("").find("Gi="), std::string::npos) << *title_after;
+    // The shell's next line in the terminal's own colours: its cells'
+    // background that of the cells nothing wrote to.
+    ASSERT_TRUE(wait_for([](const View& v) {
+        const Rgb background = v.corner(20, 40);
+        for (int column = 1; column <= 5; ++column)
+            if (v.corner(1, column) != background) return false;
+        return v.corner(25, 1) == background && v.corner(12, 70) == background;
+    })) << describe({{1, 1}, {20, 40}});
 }
 
-INSTANTIATE_TEST_SUITE_P(RealTerminals, TerminalPixels,
-                         testing::Values(Terminal{"xterm", ImageProtocol::sixel},
-                                         Terminal{"kitty", ImageProtocol::kitty}),
-                         [](const testing::TestParamInfo<Terminal>& info) {
-                             return std::string(info.param.name);
-                         });
+// Each terminal at 80 x 25 cells, as Debian installs it.
+const std::vector<std::string> xterm{"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "@"};
+
+std::vector<std::string> with(std::vector<std::string> args, std::vector<std::string> more) {
+    args.insert(args.begin() + 1, more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DebianTerminals, TerminalMatrix,
+    testing::Values(Row{"xterm", "xterm", "xterm", xterm,
+                        "graphics=cells keys=legacy colours=24bit", Colours::exact},
+                    Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
+                        "graphics=sixel keys=legacy colours=24bit", Colours::exact},
+                    Row{"kitty",
+                        "kitty",
+                        "kitty",
+                        {"kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o",
+                         "initial_window_width=80c", "-o", "initial_window_height=25c", "-o",
+                         "window_padding_width=0", "-o", "placement_strategy=top-left", "@"},
+                        "graphics=kitty keys=kitty colours=24bit",
+                        Colours::exact},
+                    Row{"rxvt_unicode",
+                        "urxvt",
+                        "rxvt-unicode",
+                        {"urxvt", "-b", "0", "+sb", "-geometry", "80x25+0+0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"stterm",
+                        "stterm",
+                        "stterm",
+                        {"stterm", "-g", "80x25+0+0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"mlterm",
+                        "mlterm",
+                        "mlterm",
+                        {"mlterm", "-geometry", "80x25+0+0", "-e", "@"},
+                        "graphics=sixel keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"alacritty",
+                        "alacritty",
+                        "alacritty",
+                        {"alacritty", "-o", "window.dimensions.columns=80", "-o",
+                         "window.dimensions.lines=25", "-e", "@"},
+                        "graphics=cells keys=legacy colours=24bit",
+                        Colours::exact},
+                    Row{"konsole",
+                        "konsole",
+                        "konsole",
+                        {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+                         "TerminalColumns=80", "-p", "TerminalRows=25", "-p", "ScrollBarPosition=2",
+                         "-p", "TerminalMargin=0", "-e", "@"},
+                        "graphics=sixel keys=legacy colours=24bit",
+                        Colours::exact,
+                        "",
+                        true},
+                    Row{"xfce4_terminal",
+                        "xfce4-terminal",
+                        "xfce4-terminal",
+                        {"xfce4-terminal", "--disable-server", "--geometry", "80x25+0+0",
+                         "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x", "@"},
+                        "graphics=cells keys=legacy colours=24bit",
+                        Colours::exact},
+                    Row{"zutty",
+                        "zutty",
+                        "zutty",
+                        {"zutty", "-fontpath", "/usr/share/fonts/truetype/dejavu", "-font",
+                         "DejaVuSansMono", "-geometry", "80x25", "-border", "0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=256",
+                        Colours::cube},
+                    Row{"tmux_in_xterm",
+                        "tmux",
+                        "tmux",
+                        {"xterm", "-b", "0", "-tn", "xterm-256color", "-geometry", "80x25+0+0",
+                         "-e", "tmux", "-L", "SOCKET", "-f", "CONFIG", "new-session", "@"},
+                        "graphics=cells keys=legacy colours=256",
+                        Colours::cube,
+                        "set -g status off\nset -g destroy-unattached on\n"},
+                    Row{"screen_in_xterm",
+                        "screen",
+                        "screen",
+                        {"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "screen", "-c",
+                         "CONFIG", "-S", "SOCKET", "@"},
+                        "graphics=cells keys=legacy colours=8",
+                        Colours::ansi8,
+                        "autodetach off\nstartup_message off\n"}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kav

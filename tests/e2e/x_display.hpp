@@ -153,7 +153,8 @@ inline bool accepted(xcb_connection_t* x, xcb_void_cookie_t cookie) {
 
 /// Which window a program shows: the one with its process id (_NET_WM_PID,
 /// which SDL sets), or with its window class (WM_CLASS, which a terminal
-/// takes from its command line).
+/// takes from its command line; "*" for any window that has a class, where
+/// the program is the only one on its server).
 struct WindowOf {
     pid_t pid = 0;
     std::string window_class;
@@ -199,6 +200,19 @@ class ProgramWindow {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
+    }
+
+    /// The window's title (WM_NAME); nothing while there is no window.
+    std::optional<std::string> title() {
+        if (!window_) window_ = scan();
+        if (!window_) return std::nullopt;
+        xcb_connection_t* x = x_.get();
+        const auto name = reply(x, xcb_get_property_reply,
+                                xcb_get_property(x, false, *window_, XCB_ATOM_WM_NAME,
+                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 1024));
+        if (!name) return std::nullopt;
+        return std::string(static_cast<const char*>(xcb_get_property_value(name.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
     }
 
     /// The window's picture; nothing while there is no window to read.
@@ -360,6 +374,7 @@ class ProgramWindow {
             std::memcpy(&value, xcb_get_property_value(&pid), sizeof value);
             if (value != static_cast<std::uint32_t>(which_.pid)) return false;
         }
+        if (which_.window_class == "*") return xcb_get_property_value_length(&names) > 0;
         if (!which_.window_class.empty()) {
             // WM_CLASS holds the instance name and the class, each ended by a 0.
             const auto* text = static_cast<const char*>(xcb_get_property_value(&names));

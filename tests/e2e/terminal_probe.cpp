@@ -1,0 +1,70 @@
+// Asks the terminal it runs in what it shows now and writes the answers, as
+// they came, to the file named by its argument: the 16 palette colours, the
+// default foreground and background, the kitty keyboard flags, and the
+// primary device attributes last, which every terminal answers. The
+// terminal matrix runs it before and after the game and compares the two.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+/// True once `answers` holds the primary device attributes' answer.
+bool fenced(const std::string& answers) {
+    for (std::size_t at = answers.find("\x1b[?"); at != std::string::npos;
+         at = answers.find("\x1b[?", at + 1)) {
+        const std::size_t end = answers.find_first_not_of("0123456789;", at + 3);
+        if (end != std::string::npos && answers[end] == 'c') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: terminal_probe FILE\n", stderr);
+        return 2;
+    }
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return 1;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    std::string questions;
+    for (int i = 0; i < 16; ++i) questions += "\x1b]4;" + std::to_string(i) + ";?\x1b\\";
+    questions += "\x1b]10;?\x1b\\\x1b]11;?\x1b\\\x1b[?u\x1b[c";
+    std::string answers;
+    if (write_all(STDOUT_FILENO, questions)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fenced(answers) && std::chrono::steady_clock::now() < until) {
+            pollfd fd{STDIN_FILENO, POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0) continue;
+            char buffer[512];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) break;
+            answers.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    const int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return 1;
+    const bool written = write_all(out, answers);
+    close(out);
+    return written && fenced(answers) ? 0 : 1;
+}
