@@ -20,155 +20,25 @@
 //               resident memory.
 //
 // Run through bench/rest_bench.sh, which builds everything first.
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/child_process.hpp"
+#include "bench/measure.hpp"
 
 namespace {
 
-using kav::e2e::environment_with;
-using kav::e2e::find_program;
-
-using Steady = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-double ms_between(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double seconds_between(Steady::time_point a, Steady::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// --- figures ---------------------------------------------------------------
-
-struct Figures {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    bool empty() const { return values.empty(); }
-    double at(double q) const {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
-        return sorted[i];
-    }
-    std::string text(const char* format = "%.2f") const {
-        if (values.empty()) return "-";
-        char a[32];
-        char b[32];
-        char c[32];
-        std::snprintf(a, sizeof a, format, at(0));
-        std::snprintf(b, sizeof b, format, at(0.5));
-        std::snprintf(c, sizeof c, format, at(1));
-        return std::string(a) + " / " + b + " / " + c;
-    }
-};
-
-// --- what a process costs, from /proc ----------------------------------------
-
-struct ThreadSample {
-    std::string label;
-    double run_ns = 0;
-    double switches = 0;  // voluntary context switches: each one a sleep, so a wake-up
-};
-
-struct ProcessSample {
-    Steady::time_point at;
-    std::vector<ThreadSample> threads;
-    long rss_kb = 0;
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-double status_field(const std::string& status, const std::string& name) {
-    const std::size_t at = status.find(name + ":");
-    if (at == std::string::npos) return 0;
-    return std::atof(status.c_str() + at + name.size() + 1);
-}
-
-/// Every thread of `pid`, labelled by its name; threads of the same name get
-/// #2, #3 in the order they were made, the first thread is "main".
-ProcessSample sample(pid_t pid) {
-    ProcessSample out;
-    out.at = Steady::now();
-    const std::string base = "/proc/" + std::to_string(pid);
-    std::vector<int> tids;
-    if (DIR* tasks = ::opendir((base + "/task").c_str())) {
-        while (const dirent* entry = ::readdir(tasks))
-            if (entry->d_name[0] != '.') tids.push_back(std::atoi(entry->d_name));
-        ::closedir(tasks);
-    }
-    std::sort(tids.begin(), tids.end());
-    std::map<std::string, int> seen;
-    for (const int tid : tids) {
-        const std::string task = base + "/task/" + std::to_string(tid);
-        std::string name = read_file(task + "/comm");
-        while (!name.empty() && name.back() == '\n') name.pop_back();
-        if (tid == pid) name = "main";
-        const int count = ++seen[name];
-        ThreadSample t;
-        t.label = count == 1 ? name : name + "#" + std::to_string(count);
-        t.run_ns = std::atof(read_file(task + "/schedstat").c_str());
-        t.switches = status_field(read_file(task + "/status"), "voluntary_ctxt_switches");
-        out.threads.push_back(t);
-    }
-    out.rss_kb = static_cast<long>(status_field(read_file(base + "/status"), "VmRSS"));
-    return out;
-}
-
-struct Usage {
-    double core_percent = 0;
-    double wakeups = 0;  // a second, all threads
-    std::map<std::string, double> thread_wakeups;
-    std::map<std::string, double> thread_percent;
-    long rss_kb = 0;
-};
-
-Usage usage(const ProcessSample& a, const ProcessSample& b) {
-    Usage u;
-    const double seconds = std::chrono::duration<double>(b.at - a.at).count();
-    for (const ThreadSample& after : b.threads) {
-        ThreadSample before{after.label, 0, 0};
-        for (const ThreadSample& t : a.threads)
-            if (t.label == after.label) before = t;
-        const double percent = (after.run_ns - before.run_ns) / 1e9 / seconds * 100;
-        const double wakeups = (after.switches - before.switches) / seconds;
-        u.core_percent += percent;
-        u.wakeups += wakeups;
-        u.thread_percent[after.label] = percent;
-        u.thread_wakeups[after.label] = wakeups;
-    }
-    u.rss_kb = b.rss_kb;
-    return u;
-}
+using namespace kav::bench;
 
 /// The figures of one measured state over several runs.
 struct StateFigures {
@@ -178,9 +48,9 @@ struct StateFigures {
     std::map<std::string, Figures> thread_wakeups;
     void add(const Usage& u) {
         core.add(u.core_percent);
-        wakeups.add(u.wakeups);
+        wakeups.add(u.voluntary);
         rss_mb.add(static_cast<double>(u.rss_kb) / 1024.0);
-        for (const auto& [label, w] : u.thread_wakeups) thread_wakeups[label].add(w);
+        for (const auto& [label, w] : u.thread_voluntary) thread_wakeups[label].add(w);
     }
     /// The threads that woke at all, by median; numbered workers of one
     /// pool ("llvmpipe-0", "llvmpipe-1", ...) summed under one name.
@@ -217,153 +87,6 @@ void print_state(const std::string& name, const StateFigures& f, bool rss = fals
     if (rss) std::printf(" %-20s", f.rss_mb.text("%.1f").c_str());
     std::printf(" %s\n", f.threads().c_str());
 }
-
-// --- children ----------------------------------------------------------------
-
-[[noreturn]] void exec_with(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    ::execve(args[0], args.data(), envp.data());
-    ::_exit(127);
-}
-
-void end_child(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
-/// A child that waits in a bare poll() loop with `timeout_ms` (-1: forever).
-pid_t poll_loop(int timeout_ms) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (;;) ::poll(nullptr, 0, timeout_ms);
-    }
-    return pid;
-}
-
-/// A program on the slave side of an 80 x 25 pseudo-terminal, read through
-/// a terminal emulator.
-class Terminal {
-  public:
-    Terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        vt_ = vterm_new(25, 80);
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_enable_altscreen(screen_, 1);
-        vterm_screen_reset(screen_, 1);
-        // The emulator answers the program's questions, as a terminal does.
-        vterm_output_set_callback(
-            vt_,
-            [](const char* bytes, std::size_t length, void* self) {
-                [[maybe_unused]] const ssize_t n =
-                    ::write(static_cast<Terminal*>(self)->master_, bytes, length);
-            },
-            this);
-        started_ = Steady::now();
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) exec_with(argv, env);
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-    ~Terminal() {
-        end_child(pid_);
-        if (master_ >= 0) ::close(master_);
-        vterm_free(vt_);
-    }
-
-    pid_t pid() const { return pid_; }
-    Steady::time_point started() const { return started_; }
-    const std::string& output() const { return output_; }
-
-    /// Reads what the program writes until `until` or until `done` holds;
-    /// returns when `done` first held (or `until`).
-    Steady::time_point pump_until(Steady::time_point until, const std::function<bool()>& done = {},
-                                  std::vector<Steady::time_point>* bursts = nullptr) {
-        char buffer[16384];
-        for (;;) {
-            if (done && done()) return last_read_;
-            const auto now = Steady::now();
-            if (now >= until) return now;
-            const int wait = static_cast<int>(std::ceil(ms_between(now, until)));
-            pollfd fd{master_, POLLIN, 0};
-            if (::poll(&fd, 1, wait) <= 0) continue;
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            last_read_ = Steady::now();
-            if (n <= 0) {
-                exited_ = true;
-                return last_read_;
-            }
-            if (bursts && (bursts->empty() || ms_between(last_bytes_, last_read_) > 100))
-                bursts->push_back(last_read_);
-            last_bytes_ = last_read_;
-            output_.append(buffer, static_cast<std::size_t>(n));
-            vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
-        }
-    }
-    void pump_for(std::chrono::milliseconds span) { pump_until(Steady::now() + span); }
-
-    /// Waits up to 30 s for `text` anywhere on the screen (blanks ignored);
-    /// false if it never showed.
-    bool wait_for(const std::string& text, Steady::time_point* when = nullptr) {
-        const auto at = pump_until(Steady::now() + 30s, [&] { return shows(text); });
-        if (when) *when = at;
-        if (shows(text)) return true;
-        std::fprintf(stderr, "rest_bench: \"%s\" never showed; the screen:\n%s", text.c_str(),
-                     dump().c_str());
-        return false;
-    }
-
-    void type(const std::string& bytes) {
-        [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-    }
-
-    bool exited() const { return exited_; }
-
-    /// Row `row` (from 1), without blanks.
-    std::string row(int row) const {
-        std::string out;
-        for (int column = 0; column < 80; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
-            const std::uint32_t c = cell.chars[0];
-            if (c > ' ' && c < 127) out.push_back(static_cast<char>(c));
-        }
-        return out;
-    }
-    bool shows(const std::string& text) const {
-        std::string compact;
-        for (const char c : text)
-            if (c != ' ') compact.push_back(c);
-        for (int r = 1; r <= 25; ++r)
-            if (row(r).find(compact) != std::string::npos) return true;
-        return false;
-    }
-    std::string dump() const {
-        std::string out;
-        for (int r = 1; r <= 25; ++r) out += "|" + row(r) + "\n";
-        return out;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int master_ = -1;
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    Steady::time_point started_;
-    Steady::time_point last_read_;
-    Steady::time_point last_bytes_;
-    std::string output_;
-    bool exited_ = false;
-};
 
 // --- the terminal program ----------------------------------------------------
 
@@ -642,37 +365,6 @@ void reference_figures(const Settings& settings, const char* when) {
 
 // --- the window program ------------------------------------------------------
 
-/// A private X server on a display it picks itself.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-    XServer() {
-        const std::string program = find_program("Xvfb");
-        int fds[2];
-        if (program.empty() || ::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            exec_with({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
-                       "-nolisten", "tcp"},
-                      environment_with({}));
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd fd{fds[0], POLLIN, 0};
-        while (::poll(&fd, 1, 20'000) > 0) {
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    ~XServer() { end_child(pid); }
-};
-
 void window_figures(const Settings& settings) {
     std::printf("\n== window program at the blinking menu, under Xvfb\n");
     if (settings.window_binary.empty() || find_program("Xvfb").empty() ||
@@ -690,15 +382,9 @@ void window_figures(const Settings& settings) {
             std::printf("  (Xvfb did not start)\n");
             return;
         }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            exec_with({settings.window_binary},
-                      environment_with({"DISPLAY=" + x.display, "WAYLAND_DISPLAY"}));
-        }
+        const pid_t pid =
+            spawn_quiet({settings.window_binary},
+                        environment_with({"DISPLAY=" + x.display, "WAYLAND_DISPLAY"}));
         const std::string xdotool = "DISPLAY=" + x.display + " timeout 30 xdotool";
         const std::string find = xdotool + " search --sync --name '^Kavalorium$' >/dev/null 2>&1";
         if (std::system(find.c_str()) != 0) {
@@ -716,10 +402,7 @@ void window_figures(const Settings& settings) {
         std::this_thread::sleep_for(std::chrono::duration<double>(settings.seconds));
         game.add(usage(before, sample(pid)));
         server.add(usage(server_before, sample(x.pid)));
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(100ms);
-        end_child(pid);
+        stop_child(pid);
     }
     print_state("the game's process", game, true);
     server.thread_wakeups.clear();

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Every figure of the game at rest and at its start, for the three hosts,
+# each next to a reference measured in the same run and the ratio of the two:
+#
+#   terminal  every key wait with nothing due (title, a question, the start
+#             prompt, the instructions) against a bare poll(-1) and other
+#             terminal games at their first screen; the blinking menu against
+#             the blink's 3.75 redraws a second; resident memory at the title
+#             against those games and the 4 MB bound; --version against
+#             /bin/true; the start to the title's last line, the terminal
+#             answering, against /bin/echo to its line in the same pty;
+#   window    the blinking menu under Xvfb against `xclock -update 1` and an
+#             idle SDL_WaitEvent window;
+#   page      the title, a question and the blinking menu in headless
+#             Chromium against a page blinking a canvas of the same size at
+#             3.75 Hz and about:blank.
+#
+#   bench/floor.sh            builds the release programs and the page, then
+#                             measures them
+#   bench/floor.sh DIR        measures the programs kept in DIR (kavalorium,
+#                             kavalorium-term and the page in DIR/site), as
+#                             copied from an earlier build, to set figures
+#                             side by side
+#
+# RUNS (default 3) runs of each figure, IDLE_SECONDS (default 10) seconds
+# each, STARTS (default 20) starts a run; PARTS (default
+# "start,terminal,window,page") picks what to measure. Wake-ups count every
+# thread (/proc/PID/task/*/schedstat), switches the context switches. A full
+# run takes about twelve minutes; the machine should be otherwise quiet.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+. tools/setup.sh
+kav_install_packages "${kav_build_packages[@]}" "${kav_web_packages[@]}" libvterm-dev xvfb xauth \
+    xdotool x11-apps chromium
+parts=${PARTS:-start,terminal,window,page}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { kav_build release && cmake --build build/release -j "$(nproc)" --target floor sdl_wait &&
+    { [ $# -gt 0 ] || [[ $parts != *page* ]] || kav_build_web; } &&
+    { [[ $parts != *page* ]] || kav_npm_tools; }; } >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi
+programs=${1:-build/release}
+site=$programs/site
+[ $# -gt 0 ] || site=build/web/site
+echo "Measuring $programs/kavalorium-term, $programs/kavalorium and the page in $site"
+PARTS=$parts build/release/bench/floor "$programs/kavalorium-term" "$programs/kavalorium" \
+    build/release/bench/sdl_wait
+if [[ $parts == *page* ]]; then
+    node bench/floor_web.mjs "$site"
+fi
