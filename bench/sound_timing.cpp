@@ -15,6 +15,12 @@
 //              device (its block handed over, one block of device buffer);
 //   lateness   how long after its time each change reached the device.
 //
+// The first tone comes before anything asked for the device, so the sound
+// library is loaded and the device opened for it, as in the game:
+//
+//   first      how long after its change the device made its first block,
+//              and how late (if at all) the tone's start was for that block.
+//
 // Then tones after silences long enough for the device to close: each opens
 // it again, and its start must still lie ahead of the stream (which runs the
 // latency behind the clock) when the device's first block is made:
@@ -153,14 +159,14 @@ int main(int argc, char** argv) {
 
     kav::host::RealClock clock;
     kav::audio::AudioOutput audio(clock, options);
-    if (audio.silent()) {
-        std::fprintf(stderr, "%s\n", audio.problem().c_str());
-        return 1;
-    }
     Tee tee(clock, audio);
     {
         kav::Console console(clock, tee);
         play_the_game_sounds(console);
+        if (audio.silent()) {
+            std::fprintf(stderr, "%s\n", audio.problem().c_str());
+            return 1;
+        }
         // Let the device render the tail before stopping it.
         const Micros until =
             clock.now() + audio.latency() + 8 * audio.frames() * 1'000'000 / 48'000;
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
         }
         const double handed =
             static_cast<double>(block->clock) +
-            static_cast<double>(nearest->start - static_cast<std::size_t>(block->first)) / nominal;
+            (static_cast<double>(nearest->start) - static_cast<double>(block->first)) / nominal;
         latency.add((handed + block_micros - static_cast<double>(change.at)) / 1000);
     }
 
@@ -256,6 +262,20 @@ int main(int argc, char** argv) {
                 latency.min(), latency.max());
     std::printf("speaker changes: %zu, reaching the device late by mean %.2f ms, max %.2f ms\n",
                 lateness.values.size(), lateness.mean(), lateness.max());
+
+    // The first tone: the first block made after its change came.
+    if (!changes.empty() && !log.empty()) {
+        const Tee::Change& change = changes.front();
+        const auto block = std::find_if(log.begin(), log.end(),
+                                        [&](const auto& c) { return c.clock >= change.arrived; });
+        if (block != log.end()) {
+            const double late = static_cast<double>(block->clock - audio.latency() - change.at);
+            std::printf("first tone (the device opened for it):\n");
+            std::printf("  first block after:   %.2f ms\n",
+                        static_cast<double>(block->clock - change.arrived) / 1000);
+            std::printf("  start late by:       %.3f ms\n", std::max(0.0, late) / 1000);
+        }
+    }
 
     // Each tone after a long silence: the first block after its change came.
     Figures reopening, late_start, reopened_latency;

@@ -1,6 +1,5 @@
 #include "host/audio/audio_output.hpp"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +7,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
 
 #include "host/common/command_line.hpp"
 
@@ -45,28 +47,10 @@ class QuietStderr {
 }  // namespace
 
 AudioOutput::AudioOutput(Clock& clock, Options options)
-    : clock_(clock), options_(options), renderer_(host::device_rate) {
+    : clock_(clock), options_(std::move(options)), renderer_(host::device_rate) {
     pending_.reserve(1024);
     incoming_.reserve(1024);
     if (options_.log_callbacks) log_.resize(log_capacity);
-    // The device opens off the caller's path: probing the sound systems can
-    // take a tenth of a second, and the first picture does not wait for it.
-    // SDL would install its own handlers of SIGINT and SIGTERM as it starts
-    // up, at a moment the host does not choose, over the host's own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // An SDL thread, so that what SDL keeps per thread goes with it.
-    device_thread_ = SDL_CreateThread(
-        [](void* self) {
-            static_cast<AudioOutput*>(self)->run_device();
-            return 0;
-        },
-        "kav-sound", this);
-    if (device_thread_ == nullptr) {
-        std::lock_guard lock(mutex_);
-        tried_ = failed_ = true;
-        problem_ = std::string(host::program_name()) + ": no sound (" + SDL_GetError() +
-                   "); the game plays silently";
-    }
 }
 
 AudioOutput::~AudioOutput() {
@@ -75,7 +59,38 @@ AudioOutput::~AudioOutput() {
         quit_ = true;
     }
     state_changed_.notify_all();
-    if (device_thread_ != nullptr) SDL_WaitThread(device_thread_, nullptr);
+    if (device_thread_.joinable()) device_thread_.join();
+}
+
+void AudioOutput::start() {
+    std::call_once(start_once_, [this] {
+        started_.store(true);
+        try {
+            device_thread_ = std::thread([this] { run_device(); });
+        } catch (const std::system_error& error) {
+            std::lock_guard lock(mutex_);
+            tried_ = failed_ = true;
+            problem_ = std::string(host::program_name()) +
+                       ": no sound (no thread for it: " + error.what() +
+                       "); the game plays silently";
+        }
+    });
+}
+
+std::optional<std::string> AudioOutput::start_sdl() {
+    auto loaded = SdlAudioLibrary::load(options_.library);
+    if (auto* why = std::get_if<std::string>(&loaded))
+        return std::string(host::program_name()) + ": no sound (" + *why +
+               "); the game plays silently";
+    sdl_ = std::move(std::get<std::unique_ptr<SdlAudioLibrary>>(loaded));
+    // SDL would install its own handlers of SIGINT and SIGTERM as it starts
+    // up, at a moment the host does not choose, over the host's own.
+    sdl_->set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    QuietStderr quiet;
+    if (sdl_->init_subsystem(SDL_INIT_AUDIO) != 0)
+        return std::string(host::program_name()) + ": no sound (" + sdl_->get_error() +
+               "); the game plays silently";
+    return std::nullopt;
 }
 
 std::optional<std::string> AudioOutput::open_device() {
@@ -90,9 +105,9 @@ std::optional<std::string> AudioOutput::open_device() {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to the device's format if it must, so
     // the callback always sees 48 kHz mono floats in buffers of our size.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = sdl_->open_audio_device(nullptr, 0, &want, &have, 0);
     if (device_ == 0)
-        return std::string(host::program_name()) + ": no sound device (" + SDL_GetError() +
+        return std::string(host::program_name()) + ": no sound device (" + sdl_->get_error() +
                "); the game plays silently";
     {
         std::lock_guard lock(mutex_);
@@ -105,25 +120,19 @@ std::optional<std::string> AudioOutput::open_device() {
     drift_ = 0;
     silent_since_ = -1;
     closing_.store(false);
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->pause_audio_device(device_, 0);
     return std::nullopt;
 }
 
 void AudioOutput::run_device() {
-    std::optional<std::string> problem;
-    {
-        QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            problem = std::string(host::program_name()) + ": no sound (" + SDL_GetError() +
-                      "); the game plays silently";
-    }
+    std::optional<std::string> problem = start_sdl();
     bool subsystem = !problem;
     if (subsystem) problem = open_device();
     const bool open = !problem;
     if (subsystem && !open) {
         // Without a device the subsystem would only keep its device watch
         // running, waking the processor several times a second.
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_->quit_subsystem(SDL_INIT_AUDIO);
         subsystem = false;
     }
     std::unique_lock lock(mutex_);
@@ -143,7 +152,7 @@ void AudioOutput::run_device() {
             // held while this is decided, and plays nothing more after.
             close_asked_ = false;
             lock.unlock();
-            SDL_LockAudioDevice(device_);
+            sdl_->lock_audio_device(device_);
             lock.lock();
             const bool still_quiet = pending_.empty();
             if (still_quiet) {
@@ -151,8 +160,8 @@ void AudioOutput::run_device() {
                 open_ = false;
             }
             lock.unlock();
-            SDL_UnlockAudioDevice(device_);
-            if (still_quiet) SDL_CloseAudioDevice(device_);
+            sdl_->unlock_audio_device(device_);
+            if (still_quiet) sdl_->close_audio_device(device_);
             lock.lock();
         } else {
             // A change to play: the device comes back, well ahead of the
@@ -166,8 +175,11 @@ void AudioOutput::run_device() {
         }
     }
     lock.unlock();
-    if (open_) SDL_CloseAudioDevice(device_);
-    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (open_) sdl_->close_audio_device(device_);
+    if (subsystem) sdl_->quit_subsystem(SDL_INIT_AUDIO);
+    // What SDL keeps for this thread (an error text), which it frees by
+    // itself only for threads it made.
+    if (sdl_ && sdl_->tls_cleanup) sdl_->tls_cleanup();
 }
 
 void AudioOutput::wait_until_tried() const {
@@ -175,19 +187,22 @@ void AudioOutput::wait_until_tried() const {
     tried_cv_.wait(lock, [this] { return tried_; });
 }
 
-bool AudioOutput::silent() const {
+bool AudioOutput::silent() {
+    start();
     wait_until_tried();
     std::lock_guard lock(mutex_);
     return failed_;
 }
 
 std::string AudioOutput::problem() const {
+    if (!started_.load()) return {};
     wait_until_tried();
     std::lock_guard lock(mutex_);
     return problem_;
 }
 
-int AudioOutput::frames() const {
+int AudioOutput::frames() {
+    start();
     wait_until_tried();
     std::lock_guard lock(mutex_);
     return frames_;
@@ -195,6 +210,7 @@ int AudioOutput::frames() const {
 
 void AudioOutput::hand_over(const Pending& change) {
     if (stopped_.load()) return;
+    start();
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -234,11 +250,14 @@ void AudioOutput::fill(std::span<float> out) {
     }
     const Micros now = clock_.now();
     const std::int64_t first = renderer_.position();
-    follow_device(now, first);
     {
         std::lock_guard lock(mutex_);
         incoming_.swap(pending_);
     }
+    std::optional<Micros> earliest;
+    for (const Pending& change : incoming_)
+        if (!earliest || change.at < *earliest) earliest = change.at;
+    follow_device(now, first, earliest);
     const bool news = !incoming_.empty();
     for (const Pending& change : incoming_) {
         const double position = (static_cast<double>(change.at) - origin_) * per_micro_;
@@ -270,13 +289,21 @@ void AudioOutput::note_quiet(Micros now, bool news) {
     state_changed_.notify_all();
 }
 
-void AudioOutput::follow_device(Micros now, std::int64_t first) {
+void AudioOutput::follow_device(Micros now, std::int64_t first, std::optional<Micros> earliest) {
     // The block starting at stream position `first` should sound the clock's
     // time `latency` ago.
     const double wanted = static_cast<double>(now - options_.latency);
     const double stream = static_cast<double>(first);
     if (!mapped_) {
-        origin_ = wanted - stream / per_micro_;
+        // A device that took longer than the latency to open (a busy machine
+        // loading the library for the first sound) starts its stream with
+        // the change that opened it, a little late but whole rather than
+        // cut; the mapping then catches up with the clock as it does with
+        // any difference.
+        const double start = earliest && static_cast<double>(*earliest) < wanted
+                                 ? static_cast<double>(*earliest)
+                                 : wanted;
+        origin_ = start - stream / per_micro_;
         mapped_ = true;
         pace_marks_[0] = {now, first};
         pace_count_ = 1;

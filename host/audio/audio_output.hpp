@@ -4,17 +4,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/clock.hpp"
+#include "host/audio/sdl_audio_library.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/common/speaker_renderer.hpp"
-
-struct SDL_Thread;
 
 namespace kav::audio {
 
@@ -31,17 +32,22 @@ namespace kav::audio {
 /// is left is taken up a little at each callback, so no tone is cut or
 /// stretched by more than a fraction of a millisecond.
 ///
-/// The device is opened on a thread of its own, so that the program's first
-/// picture never waits for the sound systems to be probed. It is closed once
+/// Nothing happens at construction: the first sound (or the first question
+/// about the device) starts a thread of its own, which loads the SDL library
+/// (see SdlAudioLibrary) and opens the device, so that a game that is not
+/// heard maps no sound library, and no picture ever waits for the sound
+/// systems to be probed. Loading and opening take a few milliseconds, well
+/// within `latency`, so the first tone still starts on time. It is closed once
 /// nothing has sounded for `close_after`, so that a waiting game costs no
 /// wake-ups of the audio thread, and opened again (on that thread) at the next
 /// change: the stream runs `latency` behind the clock, so a device that comes
 /// back within that time plays the change on time, out of silence, without a
 /// click.
 ///
-/// When no device opens, the output is silent: every call does nothing and
-/// `problem()` holds the one line the host should show (on stderr, where it
-/// does not disturb the screen). The game never stops for it.
+/// When the library is missing or no device opens, the output is silent:
+/// every call does nothing and `problem()` holds the one line the host should
+/// show (on stderr, where it does not disturb the screen). The game never
+/// stops for it.
 ///
 /// `speaker`, `bell` and `stop` may be called from any one thread (the game's);
 /// the clock's `now()` is read from the audio threads as well.
@@ -52,6 +58,7 @@ class AudioOutput final : public host::Sound {
         Micros latency = 20'000;         ///< how far the rendering runs behind the clock
         bool log_callbacks = false;      ///< keep a record of the callbacks (for measurements)
         Micros close_after = 2'000'000;  ///< the device goes after this long without sound
+        std::string library = SdlAudioLibrary::default_name;  ///< the SDL library loaded
     };
 
     explicit AudioOutput(Clock& clock) : AudioOutput(clock, Options{}) {}
@@ -60,10 +67,11 @@ class AudioOutput final : public host::Sound {
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();
 
-    /// True when no device could be opened. Waits for the first try.
-    bool silent() const;
-    /// Why there is no sound, as one line for the user; empty when there is.
-    /// Waits for the first try.
+    /// True when no device could be opened. Makes the first try if no sound
+    /// has yet, and waits for it.
+    bool silent();
+    /// Why there is no sound, as one line for the user; empty when there is,
+    /// or when nothing has tried the device yet. Waits for a try under way.
     std::string problem() const;
 
     /// The speaker sounds `frequency` Hz (0: nothing) from clock time `at` on.
@@ -84,8 +92,9 @@ class AudioOutput final : public host::Sound {
     std::vector<Callback> callbacks() const;
     /// How often the mapping had to jump (the device stalled, or started late).
     int corrections() const { return corrections_.load(); }
-    /// The device buffer in samples. Waits for the first try.
-    int frames() const;
+    /// The device buffer in samples. Makes the first try if no sound has
+    /// yet, and waits for it.
+    int frames();
     Micros latency() const { return options_.latency; }
     Micros close_after() const { return options_.close_after; }
 
@@ -96,9 +105,15 @@ class AudioOutput final : public host::Sound {
         bool bell;
     };
 
-    /// The device thread: opens the device, then closes and opens it again
-    /// as the sound goes and comes, until the object goes.
+    /// Starts the device thread, the first time only.
+    void start();
+    /// The device thread: loads the library and opens the device, then
+    /// closes and opens it again as the sound goes and comes, until the
+    /// object goes.
     void run_device();
+    /// Loads the library and starts SDL's audio; what went wrong, if it did
+    /// not.
+    std::optional<std::string> start_sdl();
     /// Opens the device (on the device thread); what went wrong, if it did not.
     std::optional<std::string> open_device();
     void wait_until_tried() const;
@@ -109,13 +124,14 @@ class AudioOutput final : public host::Sound {
     /// for `close_after` (`news`: this block took changes).
     void note_quiet(Micros now, bool news);
     /// Keeps the mapping from clock time to stream position in line with the
-    /// device's pace.
-    void follow_device(Micros now, std::int64_t first);
+    /// device's pace; `earliest` is the earliest change this block takes.
+    void follow_device(Micros now, std::int64_t first, std::optional<Micros> earliest);
     void hand_over(const Pending& change);
 
     Clock& clock_;
     Options options_;
-    std::uint32_t device_ = 0;  // the device thread's
+    std::uint32_t device_ = 0;              // the device thread's
+    std::unique_ptr<SdlAudioLibrary> sdl_;  // the device thread's
 
     mutable std::mutex mutex_;
     std::condition_variable state_changed_;     // for the device thread
@@ -133,7 +149,9 @@ class AudioOutput final : public host::Sound {
     std::vector<Pending> incoming_;  // the audio thread's side of the swap
     std::atomic<bool> stopped_{false};
     std::atomic<bool> closing_{false};  // the device is going: play nothing more
-    SDL_Thread* device_thread_ = nullptr;
+    std::once_flag start_once_;
+    std::atomic<bool> started_{false};
+    std::thread device_thread_;
 
     // Audio thread only.
     host::SpeakerRenderer renderer_;

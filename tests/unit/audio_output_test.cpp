@@ -1,7 +1,9 @@
-// The sound device through SDL: the silent fallback, and real output through
-// SDL's disk driver (which writes the samples it would play to a file).
+// The sound device through SDL: the library loaded at the first sound, the
+// silent fallbacks, and real output through SDL's disk driver (which writes
+// the samples it would play to a file).
 #include "host/audio/audio_output.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,6 +39,48 @@ void wait_for_samples(const std::filesystem::path& path, std::size_t count) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FAIL() << "the device wrote too little";
+}
+
+/// Whether the SDL library is in this process (the test programs do not
+/// link it).
+bool sdl_loaded() {
+    void* handle = ::dlopen(SdlAudioLibrary::default_name, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(AudioOutput, LoadsTheSoundLibraryOnlyAtTheFirstSound) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    host::RealClock clock;
+    ASSERT_FALSE(sdl_loaded()) << "the test program itself maps SDL";
+    {
+        AudioOutput audio(clock);
+        // Nothing tried yet: nothing to report, nothing loaded.
+        EXPECT_EQ(audio.problem(), "");
+        EXPECT_FALSE(sdl_loaded());
+        audio.speaker(clock.now(), 440);
+        EXPECT_FALSE(audio.silent()) << audio.problem();
+        EXPECT_TRUE(sdl_loaded());
+        audio.speaker(clock.now(), 0);
+        audio.stop();
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(AudioOutput, WithoutTheLibraryTheGameRunsSilentlyAndSaysSoInOneLine) {
+    host::RealClock clock;
+    AudioOutput::Options options;
+    options.library = "libkav-no-such-library.so.0";
+    AudioOutput audio(clock, options);
+    audio.speaker(clock.now(), 440);
+    EXPECT_TRUE(audio.silent());
+    const std::string problem = audio.problem();
+    EXPECT_NE(problem.find("kavalorium: no sound"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("libkav-no-such-library.so.0"), std::string::npos) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    audio.speaker(clock.now(), 0);
+    audio.bell();
+    audio.stop();
 }
 
 TEST(AudioOutput, WithoutADeviceTheGameRunsSilentlyAndSaysSoInOneLine) {
