@@ -84,20 +84,32 @@ std::set<std::string> packages_of_linked_libraries(const fs::path& program) {
     EXPECT_FALSE(needed.empty()) << program;
 
     std::set<std::string> packages;
+    // "libz.so.1 => /lib/.../libz.so.1 (0x...)"; the dynamic linker itself,
+    // which a program with the C++ runtime linked in names too, by its path:
+    // "/lib64/ld-linux-x86-64.so.2 (0x...)".
     static const std::regex resolved(R"(^\s*(\S+) => (\S+) )");
+    static const std::regex by_path(R"(^\s*((/\S+/)([^/\s]+)) \()");
     for (const std::string& line : lines_of(run("ldd", {program.string()}).out)) {
         std::smatch match;
-        if (!std::regex_search(line, match, resolved) || !needed.count(match[1])) continue;
+        std::string name;
+        std::string path;
+        if (std::regex_search(line, match, resolved)) {
+            name = match[1];
+            path = match[2];
+        } else if (std::regex_search(line, match, by_path)) {
+            name = match[3];
+            path = match[1];
+        }
+        if (!needed.count(name)) continue;
         // dpkg knows a library by the path its package ships it under:
         // the real file, in /usr/lib or (merged into it) in /lib.
-        const std::string file = fs::canonical(match[2].str()).string();
+        const std::string file = fs::canonical(path).string();
         Finished owner = run("dpkg-query", {"-S", file});
         if (owner.ended != Ended::exit(0) && file.rfind("/usr/", 0) == 0)
             owner = run("dpkg-query", {"-S", file.substr(4)});
         EXPECT_EQ(owner.ended, Ended::exit(0)) << file << " belongs to no package";
-        const std::string name = owner.out.substr(0, owner.out.find_first_of(":,"));
-        packages.insert(name);
-        needed.erase(match[1]);
+        packages.insert(owner.out.substr(0, owner.out.find_first_of(":,")));
+        needed.erase(name);
     }
     EXPECT_TRUE(needed.empty()) << "not found by the dynamic linker: " << *needed.begin();
     return packages;
@@ -175,7 +187,9 @@ TEST_F(Package, DependsOnWhatTheProgramsLink) {
         linked.insert(packages.begin(), packages.end());
     }
     // Every library the programs link comes with a package they depend on,
-    // and nothing else is asked for.
+    // and nothing else is asked for. (kavalorium-term loads SDL only at its
+    // first sound; the window program links it, so the package depends on
+    // it for both.)
     EXPECT_EQ(depends, linked) << field("Depends");
     for (const char* runtime : {"libc6", "libsdl2-2.0-0", "libstdc++6", "zlib1g"})
         EXPECT_TRUE(depends.count(runtime)) << runtime;

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "support/pty_game.hpp"
+#include "support/pty_steps.hpp"
 
 namespace {
 
 using kav::test::PtyGame;
+using kav::test::reach_player_count;
 
 /// What /proc says `pid` has mapped.
 std::string maps_of(pid_t pid) {
@@ -28,17 +30,13 @@ TEST(TerminalSoundLibrary, LoadedAtTheFirstToneAndNotBefore) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     PtyGame game;
     ::unsetenv("SDL_AUDIODRIVER");
-    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
-    ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare.")) << game.dump();
-
+    // The title, the menu and every question up to the start of the race
+    // are silent in the terminal (its beeps are the terminal's own bell).
+    ASSERT_NO_FATAL_FAILURE(reach_player_count(game));
     const auto answer = [&](const std::string& keys, const std::string& next) {
         game.type(keys);
         return game.wait_for_anywhere(next);
     };
-    // The title, the menu and every question up to the start of the race
-    // are silent in the terminal (its beeps are the terminal's own bell).
-    ASSERT_TRUE(answer("x", "Premi:")) << game.dump();
-    ASSERT_TRUE(answer("\x1bOQ", "Quanti giocatori (1-4)?")) << game.dump();
     ASSERT_TRUE(answer("1\r", "GIOC.  1")) << game.dump();
     ASSERT_TRUE(answer("A\r", "A,su che cavallo punti")) << game.dump();
     ASSERT_TRUE(answer("1\r", "A,quanto punti")) << game.dump();
@@ -56,7 +54,7 @@ TEST(TerminalSoundLibrary, LoadedAtTheFirstToneAndNotBefore) {
 
     game.signal(SIGTERM);
     EXPECT_TRUE(game.wait_exit().has_value());
-    EXPECT_TRUE(game.termios_restored());
+    kav::test::expect_given_back(game);
 }
 
 }  // namespace

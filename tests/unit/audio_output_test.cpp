@@ -75,7 +75,7 @@ TEST(AudioOutput, WithoutTheLibraryTheGameRunsSilentlyAndSaysSoInOneLine) {
     audio.speaker(clock.now(), 440);
     EXPECT_TRUE(audio.silent());
     const std::string problem = audio.problem();
-    EXPECT_NE(problem.find("kavalorium: no sound"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(": no sound ("), std::string::npos) << problem;
     EXPECT_NE(problem.find("libkav-no-such-library.so.0"), std::string::npos) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     audio.speaker(clock.now(), 0);
