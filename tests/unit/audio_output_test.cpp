@@ -103,7 +103,9 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
     ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     host::RealClock clock;
     {
-        AudioOutput audio(clock);
+        AudioOutput::Options options;
+        options.log_callbacks = true;
+        AudioOutput audio(clock, options);
         ASSERT_FALSE(audio.silent()) << audio.problem();
         EXPECT_TRUE(audio.problem().empty());
         EXPECT_LE(audio.frames(), 1024);
@@ -122,11 +124,18 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
         for (std::size_t i = first + 1; i <= first + host::device_rate / 10; ++i)
             crossings += samples[i - 1] < 0 && samples[i] >= 0;
         EXPECT_NEAR(crossings, 100, 1);
-        // ... and nothing once the buffers in hand at the stop are out: the
-        // one rendered but not yet written, and the one being rendered.
-        const auto in_hand = 2 * static_cast<std::size_t>(audio.frames());
-        for (std::size_t i = at_stop + in_hand; i < samples.size(); ++i)
-            ASSERT_EQ(samples[i], 0.0f) << i;
+        // ... and nothing after it: every block made once the stop was seen
+        // is silent. (Made, not written: the driver writes the file through
+        // a buffer, so its length at the stop says little.) The last block
+        // that rendered began before the stop, at most the blocks in hand
+        // before the file's length then.
+        const auto log = audio.callbacks();
+        ASSERT_FALSE(log.empty());
+        const auto frames = static_cast<std::size_t>(audio.frames());
+        const auto silent_from = static_cast<std::size_t>(log.back().first) + frames;
+        EXPECT_LE(silent_from, at_stop + 2 * frames + 8192 / sizeof(float));
+        ASSERT_LT(silent_from, samples.size());
+        for (std::size_t i = silent_from; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
     }
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
