@@ -53,7 +53,12 @@ std::string version(const ProgramInfo& program) {
 /// The argument in quotes, as UTF-8 shows it, but with every byte that could
 /// drive a terminal and the quote and backslash themselves written as \xNN.
 std::string quoted(std::string_view argument) {
-    return "'" + shown_text(argument, "'\\") + "'";
+    // Built up in place: gcc 12's optimiser takes "'" + text + "'" for an
+    // overlapping copy and warns.
+    std::string text = "'";
+    text += shown_text(argument, "'\\");
+    text += '\'';
+    return text;
 }
 
 /// A command line that is refused: one line saying why, and where to look.
