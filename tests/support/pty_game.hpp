@@ -44,6 +44,9 @@ struct PtyOptions {
     std::vector<int> ignored_signals;
     /// More for the sanitizers' options, e.g. "handle_segv=0".
     std::string sanitizer_options;
+    /// The program's arguments, and variables set for it.
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 /// What the job did last, as waitpid reports it.
@@ -136,6 +139,7 @@ class PtyGame {
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
             vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+            output_.append(buffer, static_cast<std::size_t>(n));
             ms = 0;
         }
         read_reports();
@@ -268,6 +272,9 @@ class PtyGame {
         return {pos.row + 1, pos.col + 1};
     }
 
+    /// Every byte the program has written to the terminal so far.
+    const std::string& output() const { return output_; }
+
     bool alternate_screen() const { return alternate_screen_; }
     bool alternate_screen_seen() const { return alternate_screen_seen_; }
     bool cursor_visible() const { return cursor_visible_; }
@@ -366,7 +373,13 @@ class PtyGame {
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
             for (int sig : options.ignored_signals) ::signal(sig, SIG_IGN);
-            ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            for (const auto& [name, value] : options.environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+            for (const std::string& argument : options.arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(binary.c_str(), argv.data());
             ::_exit(127);
         }
         // The shell itself takes no keyboard signals and may hand the
@@ -420,6 +433,7 @@ class PtyGame {
     int columns_;
     int rows_;
     std::vector<std::string> scrolled_off_;
+    std::string output_;
     int master_ = -1;
     int slave_ = -1;
     int reports_ = -1;

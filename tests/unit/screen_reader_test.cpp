@@ -133,6 +133,15 @@ TEST(ScreenReader, TheNextQuestionOnARowBelowStartsALineOfItsOwn) {
     EXPECT_EQ(reader.read(asking(name, 2, 12, 36)), "\nCOME TI CHIAMI GIOC. 1 ? ");
 }
 
+TEST(ScreenReader, AnAnswerAndTheNextScreenInOnePictureReadThatScreenWhole) {
+    ScreenReader reader;
+    const Snapshot name = screen({{12, 10, "COME TI CHIAMI GIOC.  1 ? "}});
+    EXPECT_EQ(reader.read(asking(name, 1, 12, 36, "A")), "COME TI CHIAMI GIOC. 1 ? A");
+    // The last letter, Enter and the betting screen before the next picture.
+    EXPECT_EQ(reader.read(screen({{2, 1, "AA $ 500"}, {12, 28, " 4 .  Speedy Gonzale"}})),
+              "\nAA $ 500\n4 . Speedy Gonzale\n");
+}
+
 TEST(ScreenReader, GraphicsScreenIsToldByItsDescriptionsOnly) {
     ScreenReader reader;
     (void)reader.read(screen({{14, 5, "Premi un tasto per farli partire."}}));
