@@ -610,6 +610,22 @@ var kavPage = (function () {
         page.requestFrame();
     });
 
+    // --- reading -----------------------------------------------------------
+    // The game's text for a screen reader, as the terminal's screen-reader
+    // mode writes it (host::ScreenReader): a paragraph a line in a polite
+    // live region; a question's line grows as the player types the answer.
+    const reading = document.getElementById('reading');
+    let openLine = null;
+    page.read = function (text) {
+        text.split('\n').forEach(function (part, i) {
+            if (i > 0) openLine = null;
+            if (part === '') return;
+            if (!openLine) openLine = reading.appendChild(document.createElement('p'));
+            openLine.appendChild(document.createTextNode(part));
+        });
+        while (reading.childElementCount > 200) reading.firstElementChild.remove();
+    };
+
     // --- start and end -----------------------------------------------------
     function offerStart(text, label) {
         coverText.textContent = text;
@@ -623,6 +639,9 @@ var kavPage = (function () {
         cover.hidden = true;
         startButton.hidden = true;
         if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+        // The game's screen has the focus while it runs: a screen reader
+        // there passes the keys to the game.
+        view.focus({ preventScroll: true });
         page.status = undefined;
         page.startAudio();
         Module['callMain']([]);

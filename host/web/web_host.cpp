@@ -18,6 +18,7 @@
 #include "host/common/game_thread.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/common/picture.hpp"
+#include "host/common/screen_reader.hpp"
 #include "host/web/browser_audio.hpp"
 #include "host/web/browser_clock.hpp"
 #include "host/web/key_input.hpp"
@@ -41,6 +42,10 @@ EM_JS(void, kav_present, (const std::uint32_t* rgba, int width, int height, std:
                           const int* parts, int count), {
     kavPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, border,
                     HEAP32.subarray(parts >> 2, (parts >> 2) + count * 4));
+});
+
+EM_JS(void, kav_read, (const char* text), {
+    kavPage.read(UTF8ToString(text));
 });
 
 EM_JS(void, kav_ended, (int status, const char* message), {
@@ -77,6 +82,8 @@ class PageLoop {
         output_.woken();
         if (!output_.take_picture()) return true;
         Snapshot latest = console_.snapshot();
+        // Every picture is read, also one that only brings a description.
+        if (const std::string text = reader_.read(latest); !text.empty()) kav_read(text.c_str());
         if (latest.same_picture(shown_)) return true;
         shown_ = std::move(latest);
         pacer_.set_blinking(host::blinking_parts(shown_, glyph_table()));
@@ -145,6 +152,7 @@ class PageLoop {
     host::LoopOutput output_;
     Console console_;
     Snapshot shown_;
+    host::ScreenReader reader_;
     host::FramePacer pacer_;
     host::Picture picture_;
     host::Picture drawn_;  // what the page shows
