@@ -59,6 +59,7 @@ void Console::publish_if_changed() {
     next.graphics = graphics_mode_;
     next.descriptions = descriptions_.recent();
     next.line_input = line_input_;
+    next.line_answer = line_answer_;
     if (graphics_mode_) {
         next.pixels = graphics_.pixels();
         next.palette = graphics_.palette();

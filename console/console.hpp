@@ -221,6 +221,7 @@ class Console {
     SoundModel sound_;
     DescriptionLog descriptions_;
     LineInputStart line_input_;
+    LineAnswer line_answer_;
     bool graphics_mode_ = false;
 
     Pacing pacing_;

@@ -37,6 +37,7 @@ Bytes Console::input_line(const Bytes& prompt) {
         text_.put_glyph(' ');
         line_input_ = {line_input_.serial + 1, text_.row(), text_.column()};
         const Bytes line = edit_line();
+        line_answer_ = {line_input_.serial, line};
         if (auto answer = parse_answer(line)) {
             publish_if_changed();
             return *answer;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/bytes.hpp"
 #include "console/description.hpp"
 
 namespace kav {
@@ -45,6 +46,16 @@ struct LineInputStart {
     friend bool operator==(const LineInputStart&, const LineInputStart&) = default;
 };
 
+/// The line that Enter ended last, as typed, and the `LineInputStart::serial`
+/// of its question: a host that did not see every picture while it was typed
+/// still has the whole answer.
+struct LineAnswer {
+    std::uint64_t serial = 0;
+    Bytes line;
+
+    friend bool operator==(const LineAnswer&, const LineAnswer&) = default;
+};
+
 /// Everything a published picture holds: what the screen shows, and what the
 /// game said of it.
 struct ScreenPicture {
@@ -64,6 +75,7 @@ struct ScreenPicture {
     int cursor_column = 1;     // 1-width
     /// The line input whose answer is being typed while `cursor_visible`.
     LineInputStart line_input;
+    LineAnswer line_answer;
 
     /// The graphics screen, when `graphics` is set.
     bool graphics = false;

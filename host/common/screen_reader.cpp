@@ -187,18 +187,23 @@ std::string ScreenReader::read(const Snapshot& snapshot) {
     const bool editing = snapshot.cursor_visible && !snapshot.graphics && input.serial != 0;
     const bool same_input = editing && editing_ && input.serial == input_serial_;
     if (editing_ && !same_input) {
-        // Enter: the rest of the answer typed since the last picture, while
-        // the row still shows the question, then the line ends.
+        // Enter: the rest of the answer typed since the last picture (as
+        // the console says it was given, else as the row still shows it
+        // behind its question), then the line ends.
         const std::size_t question = static_cast<std::size_t>(input_column_ - 1);
         const std::string& before = rows_[input_row_ - 1];
         const std::string& after = now[input_row_ - 1];
-        if (width == width_before && input_column_ <= width &&
-            after.compare(0, question, before, 0, question) == 0) {
+        const bool question_shown = width == width_before && input_column_ <= width &&
+                                    after.compare(0, question, before, 0, question) == 0;
+        if (snapshot.line_answer.serial == input_serial_) {
+            follow_answer(cp437_to_utf8(snapshot.line_answer.line));
+        } else if (question_shown) {
             const std::string given = answer_at(input_row_, input_column_, false);
             if (given.size() > answer_.size() && given.compare(0, answer_.size(), answer_) == 0)
                 follow_answer(given);
-            rows_[input_row_ - 1] = after;
         }
+        // The answered row is not read again as a change.
+        if (question_shown) rows_[input_row_ - 1] = after;
         close_line();
         editing_ = false;
     }

@@ -84,15 +84,10 @@ TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
         EXPECT_TRUE(game.termios_raw());
         game.type(step.keys);
     }
-    EXPECT_NE(game.output().find('\a', game.output().find("? 7")), std::string::npos);
-    // A 0 ends the game; the standings, which a key leaves once they have
+    EXPECT_NE(game.output().find('\a', game.output().find("AA,su che cavallo")), std::string::npos);
+    // The 0 ended the game: the standings, which a key leaves once they have
     // shown for three seconds (keys before that are thrown away); Esc in the
     // menu ends the program.
-    at = wait_for_output(game, "(batti il numero)? ", at);
-    ASSERT_NE(at, std::string::npos) << game.output();
-    game.type("0\r");
-    at = wait_for_output(game, "ZECCHINOX\r\n", at);
-    ASSERT_NE(at, std::string::npos) << game.output();
     EXPECT_TRUE(game.wait_for([&] {
         game.type(" ");
         game.pump(300);

@@ -142,6 +142,17 @@ TEST(ScreenReader, AnAnswerAndTheNextScreenInOnePictureReadThatScreenWhole) {
               "\nAA $ 500\n4 . Speedy Gonzale\n");
 }
 
+TEST(ScreenReader, AnAnswerTheHostDidNotSeeTypedIsEchoedFromTheConsole) {
+    ScreenReader reader;
+    const Snapshot question = screen({{17, 5, "AA,su che cavallo punti? "}});
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 30)), "AA,su che cavallo punti? ");
+    // "7" and Enter, the beep, the answer blanked and the question again:
+    // only the last picture is read.
+    Snapshot again = asking(question, 2, 17, 30);
+    again.line_answer = {1, "7"};
+    EXPECT_EQ(reader.read(again), "7\nAA,su che cavallo punti? ");
+}
+
 TEST(ScreenReader, GraphicsScreenIsToldByItsDescriptionsOnly) {
     ScreenReader reader;
     (void)reader.read(screen({{14, 5, "Premi un tasto per farli partire."}}));
