@@ -23,6 +23,10 @@ Bytes Console::read_key() {
 
 Bytes Console::read_key_in_wait() {
     for (;;) {
+        // The break key, pressed while the wait sleeps (or while its handler
+        // ran), is serviced at each pass, as every read would: its handler
+        // must not wait for the next key.
+        service_break();
         switch (pacing_.next_pass(clock_.now())) {
             case Pacing::Pass::behind:
                 return {};
@@ -64,6 +68,7 @@ void Console::pause_pass() {
 
 void Console::pause_pass_in_wait() {
     for (;;) {
+        service_break();
         if (pacing_.next_pass(clock_.now()) != Pacing::Pass::look) return;
         if (pacing_.finish_pass(clock_.now())) {
             publish_if_changed();
