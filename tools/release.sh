@@ -41,4 +41,4 @@ cmake -S . -B obj -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS
 cmake --build obj -j "$(nproc)" >/dev/null
 cd obj
 ctest -j "$(nproc)" --output-on-failure
-echo "$name: unpacked, built and tested on its own in $work/$name"
+echo "$name: unpacked, built and tested on its own"
