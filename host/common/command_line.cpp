@@ -29,7 +29,8 @@ std::string usage(const ProgramInfo& program) {
         "  -V, --version    output version information and exit\n";
     if (program.screen_reader_option)
         text +=
-            "      --screen-reader  play as plain text, for a screen reader or a braille\n"
+            "      --screen-reader\n"
+            "                   play as plain text for a screen reader or a braille\n"
             "                   display (also KAVALORIUM_SCREEN_READER=1)\n";
     text +=
         "\n"
