@@ -132,87 +132,90 @@ void ScreenReader::close_line() {
     line_open_ = false;
 }
 
-std::string ScreenReader::read(const Snapshot& snapshot) {
-    out_.clear();
-    const int width = snapshot.width;
-    std::vector<std::string> now(screen_rows, std::string(static_cast<std::size_t>(width), ' '));
-    if (!snapshot.graphics)
-        for (int row = 1; row <= screen_rows; ++row) now[row - 1] = text_row(snapshot, row);
-    // A new mode or width is a new screen: everything on it is new.
-    if (fresh_ || snapshot.graphics != graphics_ || width != width_)
-        rows_.assign(screen_rows, std::string(static_cast<std::size_t>(width), ' '));
-    fresh_ = false;
-    const int width_before = snapshot.graphics == graphics_ ? width_ : 0;
-    graphics_ = snapshot.graphics;
-    width_ = width;
+namespace {
 
-    // Where the answer being typed starts.
-    const LineInputStart& input = snapshot.line_input;
-    int input_row = input.row;
-    int input_column = input.column;
-    if (input_column > width) {
-        ++input_row;
-        input_column = 1;
+/// Where the answer of the snapshot's line input starts, on the screen.
+struct Place {
+    int row;
+    int column;
+};
+
+Place answer_start(const Snapshot& snapshot) {
+    Place at{snapshot.line_input.row, snapshot.line_input.column};
+    if (at.column > snapshot.width) {
+        ++at.row;
+        at.column = 1;
     }
-    input_row = std::clamp(input_row, 1, screen_rows);
-    // The answer that starts at `row`, `column`, as the picture shows it:
-    // up to its last character, or up to the cursor (when it is the
-    // answer's, `with_cursor`) behind typed blanks.
-    const auto answer_at = [&](int row, int column, bool with_cursor) {
-        std::string cells;
-        with_cursor = with_cursor && snapshot.cursor_visible;
-        const int last_row = with_cursor ? std::max(snapshot.cursor_row, row) : row;
-        for (int r = row; r <= std::min(last_row, screen_rows); ++r)
-            cells += now[r - 1].substr(r == row ? static_cast<std::size_t>(column - 1) : 0);
-        std::size_t length = trimmed_right(cells).size();
-        if (with_cursor && snapshot.cursor_row >= row) {
-            const long cursor = static_cast<long>(snapshot.cursor_row - row) * width +
-                                snapshot.cursor_column - column;
-            length = std::max<std::size_t>(length, static_cast<std::size_t>(std::max(cursor, 0L)));
-        }
-        return cp437_to_utf8(cells.substr(0, std::min(length, cells.size())));
-    };
-    // What was typed since the last picture: echoed at the end, or the whole
-    // answer again on a line of its own.
-    const auto follow_answer = [&](const std::string& typed) {
-        if (typed.size() >= answer_.size() && typed.compare(0, answer_.size(), answer_) == 0) {
-            out_ += typed.substr(answer_.size());
-        } else {
-            out_ += '\n';
-            out_ += typed;
-        }
-        answer_ = typed;
-    };
+    at.row = std::clamp(at.row, 1, screen_rows);
+    return at;
+}
 
-    const bool editing = snapshot.cursor_visible && !snapshot.graphics && input.serial != 0;
-    const bool same_input = editing && editing_ && input.serial == input_serial_;
-    if (editing_ && !same_input) {
-        // Enter: the rest of the answer typed since the last picture (as
-        // the console says it was given, else as the row still shows it
-        // behind its question), then the line ends.
-        const std::size_t question = static_cast<std::size_t>(input_column_ - 1);
-        const std::string& before = rows_[input_row_ - 1];
-        const std::string& after = now[input_row_ - 1];
-        const bool question_shown = width == width_before && input_column_ <= width &&
-                                    after.compare(0, question, before, 0, question) == 0;
-        if (snapshot.line_answer.serial == input_serial_) {
-            follow_answer(cp437_to_utf8(snapshot.line_answer.line));
-        } else if (question_shown) {
-            const std::string given = answer_at(input_row_, input_column_, false);
-            if (given.size() > answer_.size() && given.compare(0, answer_.size(), answer_) == 0)
-                follow_answer(given);
-        }
-        // The answered row is not read again as a change.
-        if (question_shown) rows_[input_row_ - 1] = after;
-        close_line();
-        editing_ = false;
+/// The answer that starts at `at` in the rows `now` of `snapshot`: up to
+/// its last character, or up to the cursor (when it is the answer's,
+/// `with_cursor`) behind typed blanks.
+std::string answer_at(const Snapshot& snapshot, const std::vector<std::string>& now, Place at,
+                      bool with_cursor) {
+    with_cursor = with_cursor && snapshot.cursor_visible;
+    const int last_row = with_cursor ? std::max(snapshot.cursor_row, at.row) : at.row;
+    std::string cells;
+    for (int row = at.row; row <= std::min(last_row, screen_rows); ++row)
+        cells += now[row - 1].substr(row == at.row ? static_cast<std::size_t>(at.column - 1) : 0);
+    std::size_t length = trimmed_right(cells).size();
+    if (with_cursor && snapshot.cursor_row >= at.row) {
+        const long cursor = static_cast<long>(snapshot.cursor_row - at.row) * snapshot.width +
+                            snapshot.cursor_column - at.column;
+        length = std::max<std::size_t>(length, static_cast<std::size_t>(std::max(cursor, 0L)));
     }
+    return cp437_to_utf8(cells.substr(0, std::min(length, cells.size())));
+}
 
+bool extends(const std::string& text, const std::string& start) {
+    return text.size() >= start.size() && text.compare(0, start.size(), start) == 0;
+}
+
+}  // namespace
+
+void ScreenReader::follow_answer(const std::string& typed) {
+    if (extends(typed, answer_)) {
+        out_ += typed.substr(answer_.size());
+    } else {
+        out_ += '\n';
+        out_ += typed;
+    }
+    answer_ = typed;
+}
+
+void ScreenReader::end_answer(const Snapshot& snapshot, const std::vector<std::string>& now,
+                              bool same_screen) {
+    // The rest of the answer typed since the last picture (as the console
+    // says it was given, else as the row still shows it behind its
+    // question), then the line ends.
+    const Place at{input_row_, input_column_};
+    const std::size_t question = static_cast<std::size_t>(at.column - 1);
+    const std::string& before = rows_[at.row - 1];
+    const std::string& after = now[at.row - 1];
+    const bool question_shown = same_screen && at.column <= snapshot.width &&
+                                after.compare(0, question, before, 0, question) == 0;
+    if (snapshot.line_answer.serial == input_serial_) {
+        follow_answer(cp437_to_utf8(snapshot.line_answer.line));
+    } else if (question_shown) {
+        const std::string given = answer_at(snapshot, now, at, false);
+        if (given.size() > answer_.size() && extends(given, answer_)) follow_answer(given);
+    }
+    // The answered row is not read again as a change.
+    if (question_shown) rows_[at.row - 1] = after;
+    close_line();
+    editing_ = false;
+}
+
+std::vector<std::string> ScreenReader::new_lines(const Snapshot& snapshot,
+                                                 const std::vector<std::string>& now,
+                                                 int skipped_row) {
     std::vector<std::string> lines;
     for (int row = 1; row <= screen_rows; ++row) {
         const std::string& before = rows_[row - 1];
         const std::string& after = now[row - 1];
-        if ((editing && row == input_row) || before == after) continue;
+        if (row == skipped_row || before == after) continue;
         const std::vector<Piece> old_pieces = pieces(before);
         std::string fresh;
         for (const Piece& piece : pieces(after)) {
@@ -228,28 +231,52 @@ std::string ScreenReader::read(const Snapshot& snapshot) {
         description_ = description.serial;
         lines.push_back(row_words(description.text));
     }
-    rows_ = now;
+    return lines;
+}
 
+std::string ScreenReader::read(const Snapshot& snapshot) {
+    out_.clear();
+    const int width = snapshot.width;
+    std::vector<std::string> now(screen_rows, std::string(static_cast<std::size_t>(width), ' '));
+    if (!snapshot.graphics)
+        for (int row = 1; row <= screen_rows; ++row) now[row - 1] = text_row(snapshot, row);
+    // A new mode or width is a new screen: everything on it is new.
+    const bool same_screen = !fresh_ && snapshot.graphics == graphics_ && width == width_;
+    if (!same_screen) rows_.assign(screen_rows, std::string(static_cast<std::size_t>(width), ' '));
+    fresh_ = false;
+    graphics_ = snapshot.graphics;
+    width_ = width;
+
+    const bool editing =
+        snapshot.cursor_visible && !snapshot.graphics && snapshot.line_input.serial != 0;
+    const bool same_input = editing && editing_ && snapshot.line_input.serial == input_serial_;
+    if (editing_ && !same_input) end_answer(snapshot, now, same_screen);
+
+    const Place at = answer_start(snapshot);
+    std::vector<std::string> lines = new_lines(snapshot, now, editing ? at.row : 0);
+    rows_ = now;
     const bool reopen = same_input && !lines.empty();
     for (std::string& text : lines) line(std::move(text));
-    if (editing) {
-        if (!same_input) {
-            editing_ = true;
-            input_serial_ = input.serial;
-            input_row_ = input_row;
-            input_column_ = input_column;
-            question_ = row_words(rows_[input_row - 1].substr(0, input_column - 1));
-            answer_.clear();
-        }
-        if (!same_input || reopen) {
-            close_line();
-            out_ += question_;
-            if (!question_.empty()) out_ += ' ';
-            out_ += answer_;
-            line_open_ = true;
-        }
-        follow_answer(answer_at(input_row, input_column, true));
+    if (!editing) return std::move(out_);
+
+    // The question last, on a line that stays open for its answer: asked
+    // anew, or again after lines that came while it was open.
+    if (!same_input) {
+        editing_ = true;
+        input_serial_ = snapshot.line_input.serial;
+        input_row_ = at.row;
+        input_column_ = at.column;
+        question_ = row_words(rows_[at.row - 1].substr(0, static_cast<std::size_t>(at.column - 1)));
+        answer_.clear();
     }
+    if (!same_input || reopen) {
+        close_line();
+        out_ += question_;
+        if (!question_.empty()) out_ += ' ';
+        out_ += answer_;
+        line_open_ = true;
+    }
+    follow_answer(answer_at(snapshot, now, at, true));
     return std::move(out_);
 }
 

@@ -37,6 +37,16 @@ class ScreenReader {
     static std::string row_words(std::string_view cp437);
 
   private:
+    /// The lines that `snapshot` (whose rows are `now`) adds: of each row but
+    /// `skipped_row` (the answer's) its new text, then the new descriptions.
+    std::vector<std::string> new_lines(const Snapshot& snapshot,
+                                       const std::vector<std::string>& now, int skipped_row);
+    /// The answer being typed is `typed` now: what was added at its end, or
+    /// the whole answer again on a line of its own.
+    void follow_answer(const std::string& typed);
+    /// Enter ended the answer (before `snapshot`): its rest, and the line end.
+    void end_answer(const Snapshot& snapshot, const std::vector<std::string>& now,
+                    bool same_screen);
     /// Writes a whole line (not the question), closing an open line first.
     void line(std::string text);
     /// Ends the line of the question and its answer.
