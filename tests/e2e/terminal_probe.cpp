@@ -1,8 +1,9 @@
 // Asks the terminal it runs in what it shows now and writes the answers, as
 // they came, to the file named by its argument: the 16 palette colours, the
 // default foreground and background, the kitty keyboard flags, and the
-// primary device attributes last, which every terminal answers. The
-// terminal matrix runs it before and after the game and compares the two.
+// primary device attributes last, which every terminal answers, and what
+// comes within 300 ms after them. The terminal matrix runs it before and
+// after the game and compares the two.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -51,10 +52,15 @@ int main(int argc, char** argv) {
     questions += "\x1b]10;?\x1b\\\x1b]11;?\x1b\\\x1b[?u\x1b[c";
     std::string answers;
     if (write_all(STDOUT_FILENO, questions)) {
+        // Until the fence and then 300 ms without a byte: a multiplexer
+        // answers the device attributes itself at once and passes some
+        // questions on to the terminal outside, whose answers come later.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!fenced(answers) && std::chrono::steady_clock::now() < until) {
+        while (std::chrono::steady_clock::now() < until) {
             pollfd fd{STDIN_FILENO, POLLIN, 0};
-            if (poll(&fd, 1, 100) <= 0) continue;
+            const int ready = poll(&fd, 1, fenced(answers) ? 300 : 100);
+            if (ready <= 0 && fenced(answers)) break;
+            if (ready <= 0) continue;
             char buffer[512];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0) break;
