@@ -418,6 +418,24 @@ bool letter_at(const View& view, int row, int column, unsigned char character) {
     return true;
 }
 
+/// True when no cell right of the image or under it shows anything but the
+/// border's colour (konsole blanked them in its own background).
+bool border_around_image(const View& v) {
+    const ImageLayout& l = v.place.layout;
+    const CellGeometry& g = v.place.geometry;
+    const auto border = [&](int x, int y) { return v.shot.at(x, y) == light_green; };
+    const int right = v.place.left + (l.column + l.columns) * g.cell_width + g.cell_width / 2;
+    const int below = v.place.top + (l.row + l.rows) * g.cell_height + g.cell_height / 2;
+    if (l.column + l.columns < g.columns)
+        for (int row = l.row; row <= std::min(l.row + l.rows, g.rows - 1); ++row)
+            if (!border(right, v.place.top + row * g.cell_height + g.cell_height / 2)) return false;
+    if (l.row + l.rows < g.rows)
+        for (int column = l.column; column < l.column + l.columns; ++column)
+            if (!border(v.place.left + column * g.cell_width + g.cell_width / 2, below))
+                return false;
+    return true;
+}
+
 TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     const Row& row = GetParam();
     const auto title_before = window_->title();
@@ -458,7 +476,7 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
             for (int lane = 1; lane <= 5 && horses; ++lane) horses = horse_at_start(v, lane);
             return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
                    near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
-                   letter_at(v, 14, 40, 'O');
+                   letter_at(v, 14, 40, 'O') && border_around_image(v);
         })) << describe({}, {{50, 10}, {318, 30}, {313, 150}, {10, 0}, {12, 2}});
     } else {
         // In characters, 4 x 8 pixels to a cell: the course, the horses in
