@@ -230,7 +230,8 @@ void terminal_part(const Settings& settings) {
     std::string peer_idle;
     std::string peer_rss;
     for (const Peer& p : found) {
-        peer_idle += "; " + p.name + " " + peer_figures[p.name].idle.wakeups.range("%.1f") + "/s";
+        peer_idle += (peer_idle.empty() ? ": " : ", ") + p.name + " " +
+                     peer_figures[p.name].idle.wakeups.range("%.1f") + "/s";
         peer_rss += (peer_rss.empty() ? "" : ", ") + p.name + " " +
                     peer_figures[p.name].rss_mb.range("%.1f") + " MB";
     }

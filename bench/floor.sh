@@ -11,9 +11,10 @@
 #             answering, against /bin/echo to its line in the same pty;
 #   window    the blinking menu under Xvfb against `xclock -update 1` and an
 #             idle SDL_WaitEvent window;
-#   page      the title, a question and the blinking menu in headless
-#             Chromium against a page blinking a canvas of the same size at
-#             3.75 Hz and about:blank.
+#   page      every wait (title, menu, instructions, a question, the start
+#             line) in headless Chromium against a page that blinks a canvas
+#             of the picture's size at the rate the game's page drew
+#             (bench/web_wait_cost.mjs).
 #
 #   bench/floor.sh            builds the release programs and the page, then
 #                             measures them
@@ -50,5 +51,7 @@ echo "Measuring $programs/kavalorium-term, $programs/kavalorium and the page in 
 PARTS=$parts build/release/bench/floor "$programs/kavalorium-term" "$programs/kavalorium" \
     build/release/bench/sdl_wait
 if [[ $parts == *page* ]]; then
-    node bench/floor_web.mjs "$site"
+    echo
+    echo "== page (headless Chromium, software compositing)"
+    RUNS=${RUNS:-3} WAIT_SECONDS=${IDLE_SECONDS:-10} node bench/web_wait_cost.mjs "$site"
 fi
