@@ -15,25 +15,36 @@ int cursor_top_row(bool insert_mode) {
     return insert_mode ? glyph_size / 2 : glyph_size - 1;
 }
 
+Cell cell_of(const Snapshot& snapshot, int row, int column) {
+    const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
+    return index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
+}
+
+void draw_cell(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
+               int row, int column, Picture& out) {
+    const Cell cell = cell_of(snapshot, row, column);
+    const Rgb background = pc_colour(cell.background());
+    const bool hidden = cell.blinks() && !phase.text_on;
+    const Rgb foreground = hidden ? background : pc_colour(cell.foreground());
+    const Glyph& glyph = glyphs[cell.character];
+    for (int y = 0; y < glyph_size; ++y) {
+        Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
+                                column * glyph_size];
+        for (int x = 0; x < glyph_size; ++x)
+            line[x] = (glyph[y] & (0x80 >> x)) != 0 ? foreground : background;
+    }
+}
+
+int text_columns(const Snapshot& snapshot, const Picture& out) {
+    return std::min(out.width / glyph_size, std::max(snapshot.width, 0));
+}
+
 void draw_text(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
                Picture& out) {
-    const int columns = std::min(out.width / glyph_size, std::max(snapshot.width, 0));
-    for (int row = 0; row < screen_rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
-            const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
-            const Rgb background = pc_colour(cell.background());
-            const bool hidden = cell.blinks() && !phase.text_on;
-            const Rgb foreground = hidden ? background : pc_colour(cell.foreground());
-            const Glyph& glyph = glyphs[cell.character];
-            for (int y = 0; y < glyph_size; ++y) {
-                Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
-                                        column * glyph_size];
-                for (int x = 0; x < glyph_size; ++x)
-                    line[x] = (glyph[y] & (0x80 >> x)) != 0 ? foreground : background;
-            }
-        }
-    }
+    const int columns = text_columns(snapshot, out);
+    for (int row = 0; row < screen_rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            draw_cell(snapshot, phase, glyphs, row, column, out);
 }
 
 void draw_graphics(const Snapshot& snapshot, Picture& out) {
@@ -44,21 +55,26 @@ void draw_graphics(const Snapshot& snapshot, Picture& out) {
     std::fill(out.pixels.begin() + static_cast<std::ptrdiff_t>(count), out.pixels.end(), shown[0]);
 }
 
-void draw_cursor(const Snapshot& snapshot, Picture& out) {
+/// The cursor's cell, from 0.
+CellAt cursor_cell(const Snapshot& snapshot, const Picture& out) {
     const int columns = out.width / glyph_size;
-    const int row = std::clamp(snapshot.cursor_row, 1, screen_rows) - 1;
-    const int column = std::clamp(snapshot.cursor_column, 1, columns) - 1;
+    return {std::clamp(snapshot.cursor_row, 1, screen_rows) - 1,
+            std::clamp(snapshot.cursor_column, 1, columns) - 1};
+}
+
+void draw_cursor(const Snapshot& snapshot, Picture& out) {
+    const auto [row, column] = cursor_cell(snapshot, out);
     Rgb ink = pc_colour(snapshot.palette[3]);
-    if (!snapshot.graphics) {
-        const std::size_t index = static_cast<std::size_t>(row) * snapshot.width + column;
-        const Cell cell = index < snapshot.cells.size() ? snapshot.cells[index] : Cell{};
-        ink = pc_colour(cell.foreground());
-    }
+    if (!snapshot.graphics) ink = pc_colour(cell_of(snapshot, row, column).foreground());
     for (int y = cursor_top_row(snapshot.insert_mode); y < glyph_size; ++y) {
         Rgb* line = &out.pixels[static_cast<std::size_t>(row * glyph_size + y) * out.width +
                                 column * glyph_size];
         std::fill(line, line + glyph_size, ink);
     }
+}
+
+bool shows_cursor(const Snapshot& snapshot, BlinkPhase phase) {
+    return snapshot.cursor_visible && phase.cursor_on;
 }
 
 }  // namespace
@@ -74,7 +90,48 @@ void render_picture(const Snapshot& snapshot, BlinkPhase phase,
         draw_graphics(snapshot, out);
     else
         draw_text(snapshot, phase, glyphs, out);
-    if (snapshot.cursor_visible && phase.cursor_on) draw_cursor(snapshot, out);
+    if (shows_cursor(snapshot, phase)) draw_cursor(snapshot, out);
+}
+
+std::vector<CellAt> changed_cells(const Snapshot& before, BlinkPhase before_phase,
+                                  const Snapshot& after, BlinkPhase after_phase) {
+    std::vector<CellAt> changed;
+    const int columns = std::max(after.width, 0);
+    const bool text_turned = before_phase.text_on != after_phase.text_on;
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const Cell was = cell_of(before, row, column);
+            const Cell now = cell_of(after, row, column);
+            if (!(was == now) || (text_turned && now.blinks())) changed.push_back({row, column});
+        }
+    }
+    const bool cursor_same =
+        shows_cursor(before, before_phase) == shows_cursor(after, after_phase) &&
+        (!shows_cursor(after, after_phase) ||
+         (before.cursor_row == after.cursor_row && before.cursor_column == after.cursor_column &&
+          before.insert_mode == after.insert_mode));
+    if (!cursor_same) {
+        const Picture frame{after.width * glyph_size, graphics_height, {}, 0};
+        for (const Snapshot* snapshot : {&before, &after}) {
+            const CellAt at = cursor_cell(*snapshot, frame);
+            if (std::none_of(changed.begin(), changed.end(), [&](const CellAt& c) {
+                    return c.row == at.row && c.column == at.column;
+                }))
+                changed.push_back(at);
+        }
+    }
+    return changed;
+}
+
+void render_cell(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
+                 CellAt at, Picture& out) {
+    if (at.row < 0 || at.row >= screen_rows || at.column < 0 ||
+        at.column >= text_columns(snapshot, out))
+        return;
+    draw_cell(snapshot, phase, glyphs, at.row, at.column, out);
+    if (!shows_cursor(snapshot, phase)) return;
+    const CellAt cursor = cursor_cell(snapshot, out);
+    if (cursor.row == at.row && cursor.column == at.column) draw_cursor(snapshot, out);
 }
 
 Picture render_picture(const Snapshot& snapshot, BlinkPhase phase) {

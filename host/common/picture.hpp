@@ -32,6 +32,26 @@ void render_picture(const Snapshot& snapshot, BlinkPhase phase,
 /// The same with the console's shared glyph table.
 Picture render_picture(const Snapshot& snapshot, BlinkPhase phase);
 
+/// A cell of the text screen, counted from 0.
+struct CellAt {
+    int row = 0;
+    int column = 0;
+    friend bool operator==(const CellAt&, const CellAt&) = default;
+};
+
+/// The cells whose pixels differ between the text screens `before` in
+/// `before_phase` and `after` in `after_phase`, of the same width and
+/// border: those whose character or colours changed, those that blink when
+/// the phase turned, and the cursor's cell before and after when the cursor
+/// moved, turned or changed shape. Drawing just these with `render_cell`
+/// into the picture of `before` gives the picture of `after`.
+std::vector<CellAt> changed_cells(const Snapshot& before, BlinkPhase before_phase,
+                                  const Snapshot& after, BlinkPhase after_phase);
+/// Draws the cell `at` of the text screen `snapshot` in `phase` into `out`,
+/// a picture of a screen of its width, with the cursor where it covers it.
+void render_cell(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,
+                 CellAt at, Picture& out);
+
 /// Which halves of the blink phase the picture of `snapshot` changes with:
 /// `text_on` when some cell blinks with a visible glyph, `cursor_on` when the
 /// cursor is shown.

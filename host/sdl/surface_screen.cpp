@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/glyphs.hpp"
+#include "console/snapshot.hpp"
 
 namespace kav::window {
 
@@ -30,57 +31,93 @@ void write_pixel(std::uint8_t* line, int x, int bytes, Uint32 value) {
 }  // namespace
 
 bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
-    host::render_picture(snapshot, phase, glyph_table(), picture_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return false;
-    const bool whole = whole_ || surface->w != surface_w_ || surface->h != surface_h_ ||
-                       drawn_.width != picture_.width || drawn_.height != picture_.height ||
-                       drawn_.border != picture_.border;
+    const bool whole = whole_ || surface->w != surface_w_ || surface->h != surface_h_;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
-    const host::Rect place = host::picture_rect(surface->w, surface->h);
     rects_.clear();
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const bool cells = !whole && drawn_snapshot_ && !snapshot.graphics &&
+                       !drawn_snapshot_->graphics && snapshot.width == drawn_snapshot_->width &&
+                       snapshot.border == drawn_snapshot_->border;
+    if (cells)
+        draw_cells(surface, snapshot, phase);
+    else
+        draw_pixels(surface, snapshot, phase, whole);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const int count = static_cast<int>(rects_.size());
+    if (count > 0 && !x11_.put(surface, rects_.data(), count))
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
+    drawn_snapshot_ = snapshot;
+    drawn_phase_ = phase;
+    whole_ = false;
+    return true;
+}
+
+void SurfaceScreen::draw_pixels(SDL_Surface* surface, const Snapshot& snapshot,
+                                host::BlinkPhase phase, bool whole) {
+    host::render_picture(snapshot, phase, glyph_table(), picture_);
+    whole = whole || drawn_.width != picture_.width || drawn_.height != picture_.height ||
+            drawn_.border != picture_.border;
+    const host::Rect place = host::picture_rect(surface->w, surface->h);
     if (whole) {
         const host::Rgb border = picture_.border;
         SDL_FillRect(surface, nullptr,
                      SDL_MapRGB(surface->format, static_cast<Uint8>(border >> 16),
                                 static_cast<Uint8>(border >> 8), static_cast<Uint8>(border)));
-        copy(surface, place, 0, 0, picture_.width, picture_.height);
+        copy(surface, picture_, place, 0, 0, picture_.width, picture_.height);
         rects_.push_back({0, 0, surface->w, surface->h});
     } else {
         for (const host::Rect& part : host::changed_parts(drawn_, picture_))
-            copy(surface, place, part.x, part.y, part.x + part.w, part.y + part.h);
+            copy(surface, picture_, place, part.x, part.y, part.x + part.w, part.y + part.h);
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (!rects_.empty())
-        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     std::swap(drawn_, picture_);
-    whole_ = false;
-    return true;
 }
 
-void SurfaceScreen::copy(SDL_Surface* surface, const host::Rect& place, int x0, int y0, int x1,
-                         int y1) {
+void SurfaceScreen::draw_cells(SDL_Surface* surface, const Snapshot& snapshot,
+                               host::BlinkPhase phase) {
+    const std::vector<host::CellAt> cells =
+        host::changed_cells(*drawn_snapshot_, drawn_phase_, snapshot, phase);
+    if (cells.empty()) return;
+    for (const host::CellAt& at : cells)
+        host::render_cell(snapshot, phase, glyph_table(), at, drawn_);
+    // Row by row: the columns that changed in it, as one piece.
+    const host::Rect place = host::picture_rect(surface->w, surface->h);
+    for (int row = 0; row < screen_rows; ++row) {
+        int first = snapshot.width;
+        int last = -1;
+        for (const host::CellAt& at : cells) {
+            if (at.row != row) continue;
+            first = std::min(first, at.column);
+            last = std::max(last, at.column);
+        }
+        if (last >= first)
+            copy(surface, drawn_, place, first * 8, row * 8, (last + 1) * 8, row * 8 + 8);
+    }
+}
+
+void SurfaceScreen::copy(SDL_Surface* surface, const host::Picture& picture,
+                         const host::Rect& place, int x0, int y0, int x1, int y1) {
     const auto edge = [](int at, int size, int to) {
         return static_cast<int>((static_cast<std::int64_t>(at) * to + size - 1) / size);
     };
-    const int dx0 = place.x + edge(x0, picture_.width, place.w);
-    const int dx1 = place.x + edge(x1, picture_.width, place.w);
-    const int dy0 = place.y + edge(y0, picture_.height, place.h);
-    const int dy1 = place.y + edge(y1, picture_.height, place.h);
+    const int dx0 = place.x + edge(x0, picture.width, place.w);
+    const int dx1 = place.x + edge(x1, picture.width, place.w);
+    const int dy0 = place.y + edge(y0, picture.height, place.h);
+    const int dy1 = place.y + edge(y1, picture.height, place.h);
     const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                         surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
     for (int dy = std::max(dy0, 0); dy < std::min(dy1, surface->h); ++dy) {
         const int sy =
-            static_cast<int>(static_cast<std::int64_t>(dy - place.y) * picture_.height / place.h);
+            static_cast<int>(static_cast<std::int64_t>(dy - place.y) * picture.height / place.h);
         const host::Rgb* from =
-            picture_.pixels.data() + static_cast<std::size_t>(sy) * picture_.width;
+            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
         auto* line = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::ptrdiff_t>(dy) * surface->pitch;
         for (int dx = std::max(dx0, 0); dx < std::min(dx1, surface->w); ++dx) {
-            const int sx = static_cast<int>(static_cast<std::int64_t>(dx - place.x) *
-                                            picture_.width / place.w);
+            const int sx =
+                static_cast<int>(static_cast<std::int64_t>(dx - place.x) * picture.width / place.w);
             const host::Rgb rgb = from[sx];
             const Uint32 value =
                 direct ? rgb

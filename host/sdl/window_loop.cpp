@@ -74,8 +74,11 @@ void WindowLoop::handle_events() {
     int timeout = -1;  // until an event
     if (wake_at) timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
-    while (SDL_PollEvent(&event)) handle(event);
+    // After a timeout SDL has just looked: nothing more is there.
+    if (SDL_WaitEventTimeout(&event, timeout)) {
+        handle(event);
+        while (SDL_PollEvent(&event)) handle(event);
+    }
     // SDL queues the reports of one key together: a key still waiting for
     // its text has none.
     press(keys_.flush());

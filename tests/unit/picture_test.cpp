@@ -228,5 +228,42 @@ TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
     }
 }
 
+TEST(WindowPicture, DrawingTheChangedCellsGivesTheWholePictureOfTheNext) {
+    Snapshot base = text_snapshot(80);
+    put(base, 2, 3, 'X', 0x8E);  // blinking yellow
+    put(base, 5, 7, 'X', 0x1A);
+    base.cursor_visible = true;
+    base.cursor_row = 10;
+    base.cursor_column = 20;
+    struct Case {
+        const char* what;
+        void (*change)(Snapshot&);
+        BlinkPhase before_phase;
+        BlinkPhase after_phase;
+        std::size_t cells;  // how many cells are drawn again
+    };
+    const Case cases[] = {
+        {"nothing", [](Snapshot&) {}, {true, true}, {true, true}, 0},
+        {"the blink of the characters", [](Snapshot&) {}, {true, true}, {false, true}, 1},
+        {"the blink of the cursor", [](Snapshot&) {}, {true, true}, {true, false}, 1},
+        {"a character", [](Snapshot& s) { put(s, 5, 7, 0xDB, 0x1A); }, {}, {}, 1},
+        {"a colour", [](Snapshot& s) { put(s, 5, 7, 'X', 0x4A); }, {}, {}, 1},
+        {"the cursor moved", [](Snapshot& s) { s.cursor_column = 21; }, {}, {}, 2},
+        {"the cursor hidden", [](Snapshot& s) { s.cursor_visible = false; }, {}, {}, 1},
+        {"the cursor's shape", [](Snapshot& s) { s.insert_mode = true; }, {}, {}, 1},
+        {"typed under the cursor", [](Snapshot& s) { put(s, 10, 20, 'X', 0x07); }, {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        Snapshot after = base;
+        c.change(after);
+        Picture picture = render(base, c.before_phase);
+        const auto cells = changed_cells(base, c.before_phase, after, c.after_phase);
+        EXPECT_EQ(cells.size(), c.cells) << c.what;
+        for (const CellAt& at : cells)
+            render_cell(after, c.after_phase, fixture_glyphs(), at, picture);
+        EXPECT_EQ(picture.pixels, render(after, c.after_phase).pixels) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kav::host
