@@ -73,6 +73,13 @@ void draw_cursor(const Snapshot& snapshot, Picture& out) {
     }
 }
 
+/// True when `cell` looks different in the two halves of the blink.
+bool blink_shows(const Cell& cell, const std::array<Glyph, 256>& glyphs) {
+    if (!cell.blinks() || cell.foreground() == cell.background()) return false;
+    const Glyph& glyph = glyphs[cell.character];
+    return std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; });
+}
+
 bool shows_cursor(const Snapshot& snapshot, BlinkPhase phase) {
     return snapshot.cursor_visible && phase.cursor_on;
 }
@@ -94,7 +101,8 @@ void render_picture(const Snapshot& snapshot, BlinkPhase phase,
 }
 
 std::vector<CellAt> changed_cells(const Snapshot& before, BlinkPhase before_phase,
-                                  const Snapshot& after, BlinkPhase after_phase) {
+                                  const Snapshot& after, BlinkPhase after_phase,
+                                  const std::array<Glyph, 256>& glyphs) {
     std::vector<CellAt> changed;
     const int columns = std::max(after.width, 0);
     const bool text_turned = before_phase.text_on != after_phase.text_on;
@@ -102,7 +110,8 @@ std::vector<CellAt> changed_cells(const Snapshot& before, BlinkPhase before_phas
         for (int column = 0; column < columns; ++column) {
             const Cell was = cell_of(before, row, column);
             const Cell now = cell_of(after, row, column);
-            if (!(was == now) || (text_turned && now.blinks())) changed.push_back({row, column});
+            if (!(was == now) || (text_turned && blink_shows(now, glyphs)))
+                changed.push_back({row, column});
         }
     }
     const bool cursor_same =
@@ -143,14 +152,8 @@ Picture render_picture(const Snapshot& snapshot, BlinkPhase phase) {
 BlinkPhase blinking_parts(const Snapshot& snapshot, const std::array<Glyph, 256>& glyphs) {
     BlinkPhase parts{false, snapshot.cursor_visible};
     if (snapshot.graphics) return parts;
-    for (const Cell& cell : snapshot.cells) {
-        if (!cell.blinks() || cell.foreground() == cell.background()) continue;
-        const Glyph& glyph = glyphs[cell.character];
-        if (std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; })) {
-            parts.text_on = true;
-            break;
-        }
-    }
+    parts.text_on = std::any_of(snapshot.cells.begin(), snapshot.cells.end(),
+                                [&](const Cell& cell) { return blink_shows(cell, glyphs); });
     return parts;
 }
 

@@ -41,12 +41,13 @@ struct CellAt {
 
 /// The cells whose pixels differ between the text screens `before` in
 /// `before_phase` and `after` in `after_phase`, of the same width and
-/// border: those whose character or colours changed, those that blink when
-/// the phase turned, and the cursor's cell before and after when the cursor
-/// moved, turned or changed shape. Drawing just these with `render_cell`
-/// into the picture of `before` gives the picture of `after`.
+/// border: those whose character or colours changed, those that blink with
+/// a visible glyph (in `glyphs`) when the phase turned, and the cursor's cell before and after when
+/// the cursor moved, turned or changed shape. Drawing just these with `render_cell` into the
+/// picture of `before` gives the picture of `after`.
 std::vector<CellAt> changed_cells(const Snapshot& before, BlinkPhase before_phase,
-                                  const Snapshot& after, BlinkPhase after_phase);
+                                  const Snapshot& after, BlinkPhase after_phase,
+                                  const std::array<Glyph, 256>& glyphs);
 /// Draws the cell `at` of the text screen `snapshot` in `phase` into `out`,
 /// a picture of a screen of its width, with the cursor where it covers it.
 void render_cell(const Snapshot& snapshot, BlinkPhase phase, const std::array<Glyph, 256>& glyphs,

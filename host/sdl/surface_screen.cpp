@@ -49,7 +49,9 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     const int count = static_cast<int>(rects_.size());
     if (count > 0 && !x11_.put(surface, rects_.data(), count))
         SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
-    drawn_snapshot_ = snapshot;
+    // A blink shows the same snapshot again: nothing to copy.
+    if (!drawn_snapshot_ || drawn_snapshot_->generation != snapshot.generation)
+        drawn_snapshot_ = snapshot;
     drawn_phase_ = phase;
     whole_ = false;
     return true;
@@ -78,22 +80,26 @@ void SurfaceScreen::draw_pixels(SDL_Surface* surface, const Snapshot& snapshot,
 void SurfaceScreen::draw_cells(SDL_Surface* surface, const Snapshot& snapshot,
                                host::BlinkPhase phase) {
     const std::vector<host::CellAt> cells =
-        host::changed_cells(*drawn_snapshot_, drawn_phase_, snapshot, phase);
+        host::changed_cells(*drawn_snapshot_, drawn_phase_, snapshot, phase, glyph_table());
     if (cells.empty()) return;
     for (const host::CellAt& at : cells)
         host::render_cell(snapshot, phase, glyph_table(), at, drawn_);
-    // Row by row: the columns that changed in it, as one piece.
+    // Each run of neighbouring cells in a row as one piece: a blinking word
+    // sends its letters, not the row.
+    std::vector<host::CellAt> sorted = cells;
+    std::sort(sorted.begin(), sorted.end(), [](const host::CellAt& a, const host::CellAt& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
     const host::Rect place = host::picture_rect(surface->w, surface->h);
-    for (int row = 0; row < screen_rows; ++row) {
-        int first = snapshot.width;
-        int last = -1;
-        for (const host::CellAt& at : cells) {
-            if (at.row != row) continue;
-            first = std::min(first, at.column);
-            last = std::max(last, at.column);
-        }
-        if (last >= first)
-            copy(surface, drawn_, place, first * 8, row * 8, (last + 1) * 8, row * 8 + 8);
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i + 1;
+        while (j < sorted.size() && sorted[j].row == sorted[i].row &&
+               sorted[j].column == sorted[j - 1].column + 1)
+            ++j;
+        const int row = sorted[i].row;
+        copy(surface, drawn_, place, sorted[i].column * 8, row * 8, (sorted[j - 1].column + 1) * 8,
+             row * 8 + 8);
+        i = j;
     }
 }
 
@@ -108,23 +114,39 @@ void SurfaceScreen::copy(SDL_Surface* surface, const host::Picture& picture,
     const int dy1 = place.y + edge(y1, picture.height, place.h);
     const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                         surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+    const int bytes = surface->format->BytesPerPixel;
+    const int from_x = std::max(dx0, 0);
+    const int to_x = std::min(dx1, surface->w);
+    if (to_x <= from_x) return;
+    // The picture's column of each window column, once for all rows.
+    columns_.resize(static_cast<std::size_t>(to_x - from_x));
+    for (int dx = from_x; dx < to_x; ++dx)
+        columns_[static_cast<std::size_t>(dx - from_x)] =
+            static_cast<int>(static_cast<std::int64_t>(dx - place.x) * picture.width / place.w);
+    const std::uint8_t* previous = nullptr;  // the window row drawn from the same picture row
+    int previous_sy = -1;
     for (int dy = std::max(dy0, 0); dy < std::min(dy1, surface->h); ++dy) {
         const int sy =
             static_cast<int>(static_cast<std::int64_t>(dy - place.y) * picture.height / place.h);
-        const host::Rgb* from =
-            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
         auto* line = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::ptrdiff_t>(dy) * surface->pitch;
-        for (int dx = std::max(dx0, 0); dx < std::min(dx1, surface->w); ++dx) {
-            const int sx =
-                static_cast<int>(static_cast<std::int64_t>(dx - place.x) * picture.width / place.w);
-            const host::Rgb rgb = from[sx];
+        std::uint8_t* start = line + static_cast<std::ptrdiff_t>(from_x) * bytes;
+        if (sy == previous_sy) {
+            std::memcpy(start, previous, static_cast<std::size_t>(to_x - from_x) * bytes);
+            continue;
+        }
+        const host::Rgb* from =
+            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
+        for (int dx = from_x; dx < to_x; ++dx) {
+            const host::Rgb rgb = from[columns_[static_cast<std::size_t>(dx - from_x)]];
             const Uint32 value =
                 direct ? rgb
                        : SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
                                     static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
-            write_pixel(line, dx, surface->format->BytesPerPixel, value);
+            write_pixel(line, dx, bytes, value);
         }
+        previous = start;
+        previous_sy = sy;
     }
     rects_.push_back({dx0, dy0, dx1 - dx0, dy1 - dy0});
 }

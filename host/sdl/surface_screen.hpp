@@ -45,6 +45,7 @@ class SurfaceScreen final : public Screen {
     int surface_w_ = 0;
     int surface_h_ = 0;
     std::vector<SDL_Rect> rects_;
+    std::vector<int> columns_;  // copy's picture column of each window column
 };
 
 }  // namespace kav::window

@@ -18,6 +18,7 @@
 #include "host/common/shown_text.hpp"
 #include "host/sdl/desktop_identity.hpp"
 #include "host/sdl/display.hpp"
+#include "host/sdl/event_wait.hpp"
 #include "host/sdl/video_drivers.hpp"
 #include "host/sdl/window_loop.hpp"
 #include "host/sdl/x_faults.hpp"
@@ -54,19 +55,14 @@ std::optional<int> run_in_window(const host::Game& game) {
 
     host::RealClock clock;
     audio::AudioOutput sound(clock);
-    // The loop is woken by one SDL event of its own.
-    const Uint32 wake_event = display.wake_event();
-    host::LoopOutput output(sound, [wake_event] {
-        SDL_Event event{};
-        event.type = wake_event;
-        return SDL_PushEvent(&event) == 1;
-    });
+    window::EventWait wait(display.window(), display.wake_event());
+    host::LoopOutput output(sound, [&wait] { return wait.wake(); });
     Console console(clock, output);
 
     SDL_ShowWindow(display.window());
     SDL_StartTextInput();
     host::GameThread thread(game, console, [&output] { output.wake(); });
-    window::WindowLoop(display, console, output).run(thread);
+    window::WindowLoop(display, wait, console, output).run(thread);
 
     const host::GameEnd end = thread.join();
     sound.stop();

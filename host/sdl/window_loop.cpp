@@ -34,8 +34,10 @@ Micros frame_spacing(SDL_Window* window) {
 
 }  // namespace
 
-WindowLoop::WindowLoop(const Display& display, Console& console, host::LoopOutput& output)
+WindowLoop::WindowLoop(const Display& display, EventWait& wait, Console& console,
+                       host::LoopOutput& output)
     : display_(display),
+      wait_(wait),
       console_(console),
       output_(output),
       screen_(display.screen()),
@@ -73,10 +75,10 @@ void WindowLoop::handle_events() {
     if (window_lost()) wake_at = wake_at ? std::min(*wake_at, now + 10'000) : now + 10'000;
     int timeout = -1;  // until an event
     if (wake_at) timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
-    SDL_Event event;
-    // After a timeout SDL has just looked: nothing more is there.
-    if (SDL_WaitEventTimeout(&event, timeout)) {
-        handle(event);
+    const EventWait::Woken woken = wait_.wait(timeout);
+    if (woken.wake) output_.woken();
+    if (woken.events) {
+        SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
     }
     // SDL queues the reports of one key together: a key still waiting for

@@ -8,6 +8,7 @@
 #include "host/common/game_thread.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/sdl/display.hpp"
+#include "host/sdl/event_wait.hpp"
 #include "host/sdl/key_mapping.hpp"
 
 namespace kav::window {
@@ -16,7 +17,7 @@ namespace kav::window {
 /// keys in, pictures out, until the game has ended.
 class WindowLoop {
   public:
-    WindowLoop(const Display& display, Console& console, host::LoopOutput& output);
+    WindowLoop(const Display& display, EventWait& wait, Console& console, host::LoopOutput& output);
 
     /// Runs until `game` has ended.
     void run(const host::GameThread& game);
@@ -37,6 +38,7 @@ class WindowLoop {
     void give_up_if_stuck() const;
 
     const Display& display_;
+    EventWait& wait_;
     Console& console_;
     host::LoopOutput& output_;
     Screen& screen_;

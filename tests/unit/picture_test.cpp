@@ -231,6 +231,7 @@ TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
 TEST(WindowPicture, DrawingTheChangedCellsGivesTheWholePictureOfTheNext) {
     Snapshot base = text_snapshot(80);
     put(base, 2, 3, 'X', 0x8E);  // blinking yellow
+    put(base, 2, 4, ' ', 0x8E);  // blinking, but blank in both halves
     put(base, 5, 7, 'X', 0x1A);
     base.cursor_visible = true;
     base.cursor_row = 10;
@@ -257,7 +258,8 @@ TEST(WindowPicture, DrawingTheChangedCellsGivesTheWholePictureOfTheNext) {
         Snapshot after = base;
         c.change(after);
         Picture picture = render(base, c.before_phase);
-        const auto cells = changed_cells(base, c.before_phase, after, c.after_phase);
+        const auto cells =
+            changed_cells(base, c.before_phase, after, c.after_phase, fixture_glyphs());
         EXPECT_EQ(cells.size(), c.cells) << c.what;
         for (const CellAt& at : cells)
             render_cell(after, c.after_phase, fixture_glyphs(), at, picture);
