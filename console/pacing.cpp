@@ -84,8 +84,8 @@ void Pacing::declare_wait(WaitKind kind, std::optional<std::int64_t> passes, Mic
     const Micros start = std::max(now, paced_until_);
     // A key wait's first pass never sleeps: the loop may draw after its first
     // read (the menu's sound line), and that shows before the wait.
-    wait_ = Wait{kind,      length, start, passes, 0, start, kind == WaitKind::keys || after_key_,
-                 after_key_};
+    const bool at_once = kind == WaitKind::keys || after_key_;
+    wait_ = Wait{kind, length, start, passes, 0, start, at_once, after_key_};
     paced_until_ = 0;
     after_key_ = false;
 }
