@@ -20,7 +20,13 @@ void initial_window_size(int& w, int& h) {
     w = host::frame_unit_width;
     h = host::frame_unit_height;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        // Without the panels' part, the whole screen.
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+        usable.w = mode.w;
+        usable.h = mode.h;
+    }
     const SDL_Point size = first_window_size(usable.w, usable.h);
     w = size.x;
     h = size.y;

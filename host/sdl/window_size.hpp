@@ -13,8 +13,8 @@ namespace kav::window {
 /// larger than the usable area.
 SDL_Point first_window_size(int usable_w, int usable_h);
 
-/// The first window's size on the first display (one frame when SDL cannot
-/// say how large the display is).
+/// The first window's size on the first display (its usable area, else the
+/// whole screen; one frame when SDL can say neither).
 void initial_window_size(int& w, int& h);
 
 /// The time between two pictures: one refresh of the display `window` is on.

@@ -128,7 +128,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     if (!sound.problem().empty())
         std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     if (const char* say = std::getenv("KAVALORIUM_SAY_MODES"); say != nullptr && *say != '\0')
-        std::fprintf(stderr, "kavalorium: %s\n", describe_modes(loop.modes()).c_str());
+        std::fprintf(stderr, "%s: %s\n", host::program_name().data(),
+                     describe_modes(loop.modes()).c_str());
     return host::report(end, true);
 }
 

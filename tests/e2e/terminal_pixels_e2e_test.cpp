@@ -533,7 +533,7 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     ASSERT_TRUE(exists(dir_ + "/done")) << "the program did not end: " << describe({});
 
     // The modes expected of the terminal.
-    EXPECT_NE(read_file(dir_ + "/modes").find(std::string("kavalorium: ") + row.modes + "\n"),
+    EXPECT_NE(read_file(dir_ + "/modes").find(std::string("kavalorium-term: ") + row.modes + "\n"),
               std::string::npos)
         << read_file(dir_ + "/modes");
     // Its palette, default colours, keyboard flags and title as before.
