@@ -39,7 +39,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+# No session bus: given a display and none, the game would start one that
+# outlives this script.
+DBUS_SESSION_BUS_ADDRESS=disabled:
+export DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 SDL_AUDIODRIVER=dummy "$binary" 2>"$work/stderr" &
 game=$!
