@@ -750,6 +750,22 @@ TEST(ScreenPainter, TheGraphicsScreenAsAnImageWhereItFitsAndTheTextCleanAfterIt)
         EXPECT_GE(std::count(cells.begin(), cells.end(), ' '), 80 * 25);
         EXPECT_EQ(race.find("\x1b[?2026h"), 0u);
         EXPECT_EQ(race.rfind("\x1b[?2026l"), race.size() - 8);
+        // The cursor is never saved around the image (foot restores that one
+        // when it leaves the alternate screen).
+        EXPECT_EQ(race.find("\x1b"
+                            "7"),
+                  std::string::npos);
+        if (protocol == ImageProtocol::sixel) {
+            // After it, the column right of the image and the row under it
+            // are drawn again in the border's colour (konsole blanks them).
+            const ImageLayout at = layout_image(xterm, image_limits(protocol));
+            const std::string after = race.substr(race.rfind("\x1b\\"));
+            const auto move = [](int row, int column) {
+                return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+            };
+            EXPECT_NE(after.find(move(at.row, at.column + at.columns)), std::string::npos);
+            EXPECT_NE(after.find(move(at.row + at.rows, at.column)), std::string::npos);
+        }
         EXPECT_EQ(painter.paint(graphics, xterm, true), "");
 
         // The text again: the image goes first, then every cell is drawn.
