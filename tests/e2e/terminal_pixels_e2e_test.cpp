@@ -77,6 +77,9 @@ struct Row {
     /// The terminal titles its window after the program that runs in it
     /// (so the title before the game is not that after it).
     bool own_title = false;
+    /// The race is also played in a window made larger, where the picture
+    /// must grow.
+    bool grows = false;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -341,6 +344,15 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         return false;
     }
 
+    /// Makes the terminal's window `columns` x `rows` cells large, by its
+    /// size hints.
+    void resize(int columns, int rows) {
+        EXPECT_EQ(e2e::xdotool(server_->name(),
+                               {"search", "--onlyvisible", "--class", ".", "windowsize",
+                                "--usehints", "%@", std::to_string(columns), std::to_string(rows)}),
+                  std::optional(e2e::Ended::exit(0)));
+    }
+
     /// Types X key names (as xdotool knows them, apart with spaces) into the
     /// terminal's window.
     void keys(const std::string& names) {
@@ -478,6 +490,25 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
                    near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
                    letter_at(v, 14, 40, 'O') && border_around_image(v);
         })) << describe({}, {{50, 10}, {318, 30}, {313, 150}, {10, 0}, {12, 2}});
+        if (row.grows) {
+            // A larger window: the terminal allows a larger image, and the
+            // picture grows to twice the size; then back to 80 x 25.
+            resize(166, 53);
+            const Place small = *place_;
+            place_->geometry.columns = 166;
+            place_->geometry.rows = 53;
+            place_->layout =
+                terminal::layout_image(place_->geometry, terminal::image_limits(protocol_of(row)));
+            ASSERT_EQ(place_->layout.scale, 2);
+            ASSERT_TRUE(wait_for([](const View& v) {
+                return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
+                       near(v.pixel(313, 150), yellow) && letter_at(v, 9, 40, 'A') &&
+                       letter_at(v, 14, 40, 'O') && border_around_image(v);
+            })) << "the picture did not grow with the window: "
+                << describe({}, {{50, 10}, {318, 30}, {313, 150}});
+            resize(80, 25);
+            place_ = small;
+        }
     } else {
         // In characters, 4 x 8 pixels to a cell: the course, the horses in
         // their colour at the start, the finish word's letters in yellow as
@@ -568,7 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Row{"xterm", "xterm", "xterm", xterm,
                         "graphics=cells keys=legacy colours=24bit", Colours::exact},
                     Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
-                        "graphics=sixel keys=legacy colours=24bit", Colours::exact},
+                        "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false,
+                        true},
                     Row{"kitty",
                         "kitty",
                         "kitty",
