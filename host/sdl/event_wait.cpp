@@ -46,12 +46,12 @@ bool EventWait::wake() {
 
 EventWait::Woken EventWait::wait(int timeout_ms) {
     if (!x11_) return {SDL_WaitEventTimeout(nullptr, timeout_ms) == 1, false};
-    // What SDL or Xlib already holds is there without a wait: SDL's queue,
-    // and events Xlib read with a reply.
-    const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE ||
-                        XEventsQueued(x11_->display, QueuedAlready) > 0;
+    // One call sends what SDL and the drawing left queued for the server and
+    // takes what has come; what Xlib or SDL then holds is there without a
+    // wait.
+    const bool queued = XEventsQueued(x11_->display, QueuedAfterFlush) > 0 ||
+                        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
     if (queued) timeout_ms = 0;
-    XFlush(x11_->display);
     pollfd fds[2] = {{ConnectionNumber(x11_->display), POLLIN, 0}, {x11_->wake_fd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
     Woken woken;

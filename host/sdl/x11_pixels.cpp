@@ -73,7 +73,6 @@ bool X11Pixels::put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
     }
     image->data = nullptr;  // the surface's own
     XDestroyImage(image);
-    XFlush(state_->display);
     return true;
 }
 

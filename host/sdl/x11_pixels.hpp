@@ -19,7 +19,8 @@ class X11Pixels {
     X11Pixels& operator=(const X11Pixels&) = delete;
     ~X11Pixels();
 
-    /// Sends `rects` of `surface` (the window's own) and returns true, or
+    /// Queues `rects` of `surface` (the window's own) for the server and
+    /// returns true (the loop's next wait sends them: `EventWait`), or
     /// returns false having sent nothing: not on X11, another pixel format,
     /// or more pixels than are worth sending through the connection.
     bool put(SDL_Surface* surface, const SDL_Rect* rects, int count);
