@@ -5,6 +5,7 @@
 //
 //   ./web --build && node bench/web_wait_cost.mjs [site-folder]
 //
+// (WAITS=menu,title measures only the waits named.)
 // For each wait the game's page is opened in a new tab, played to the wait
 // and left alone for WAIT_SECONDS (default 10) seconds; the number of times
 // it put a new picture on the canvas in that time gives the rate, and a
@@ -130,12 +131,14 @@ async function countPresents(page) {
     });
 }
 
-const results = new Map(waits.map((w) => [w.name, []]));
+const only = process.env.WAITS ? process.env.WAITS.split(',') : null;
+const results = new Map(waits.filter((w) => !only || only.includes(w.name)).map((w) => [w.name, []]));
 const { page: first, browser, site: address, close } = await openPage(site, helpers);
 try {
     await first.close();
     for (let run = 0; run < runs; ++run) {
         for (let i = 0; i < waits.length; ++i) {
+            if (only && !only.includes(waits[i].name)) continue;
             const page = await browser.newPage();
             await page.setViewport({ width: 800, height: 660 });
             await page.evaluateOnNewDocument(helpers);

@@ -178,6 +178,23 @@ std::vector<Rect> changed_parts(const Picture& before, const Picture& after) {
     return parts;
 }
 
+std::vector<Rect> cell_pieces(std::vector<CellAt> cells) {
+    std::sort(cells.begin(), cells.end(), [](const CellAt& a, const CellAt& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    std::vector<Rect> pieces;
+    for (std::size_t i = 0; i < cells.size();) {
+        std::size_t j = i + 1;
+        while (j < cells.size() && cells[j].row == cells[i].row &&
+               cells[j].column == cells[j - 1].column + 1)
+            ++j;
+        pieces.push_back({cells[i].column * glyph_size, cells[i].row * glyph_size,
+                          (cells[j - 1].column + 1 - cells[i].column) * glyph_size, glyph_size});
+        i = j;
+    }
+    return pieces;
+}
+
 Rect picture_rect(int window_w, int window_h) {
     if (window_w <= 0 || window_h <= 0) return {};
     const int whole = std::min(window_w / frame_unit_width, window_h / frame_unit_height);

@@ -73,6 +73,11 @@ struct Rect {
 /// nothing when the pictures are the same.
 std::vector<Rect> changed_parts(const Picture& before, const Picture& after);
 
+/// The changed cells `cells` as pieces of the picture to send on: each run
+/// of neighbouring cells in a row is one piece (a blinking word is its
+/// letters, not the row), in pixels, row by row from the top.
+std::vector<Rect> cell_pieces(std::vector<CellAt> cells);
+
 /// The 4:3 size a picture is shown at, 640 x 480 scaled by a whole number.
 inline constexpr int picture_unit_width = 640;
 inline constexpr int picture_unit_height = 480;

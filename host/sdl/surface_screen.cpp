@@ -86,21 +86,9 @@ void SurfaceScreen::draw_cells(SDL_Surface* surface, const Snapshot& snapshot,
         host::render_cell(snapshot, phase, glyph_table(), at, drawn_);
     // Each run of neighbouring cells in a row as one piece: a blinking word
     // sends its letters, not the row.
-    std::vector<host::CellAt> sorted = cells;
-    std::sort(sorted.begin(), sorted.end(), [](const host::CellAt& a, const host::CellAt& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
     const host::Rect place = host::picture_rect(surface->w, surface->h);
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t j = i + 1;
-        while (j < sorted.size() && sorted[j].row == sorted[i].row &&
-               sorted[j].column == sorted[j - 1].column + 1)
-            ++j;
-        const int row = sorted[i].row;
-        copy(surface, drawn_, place, sorted[i].column * 8, row * 8, (sorted[j - 1].column + 1) * 8,
-             row * 8 + 8);
-        i = j;
-    }
+    for (const host::Rect& piece : host::cell_pieces(cells))
+        copy(surface, drawn_, place, piece.x, piece.y, piece.x + piece.w, piece.y + piece.h);
 }
 
 void SurfaceScreen::copy(SDL_Surface* surface, const host::Picture& picture,

@@ -148,7 +148,6 @@ var kavPage = (function () {
     // did.
     const view = document.getElementById('screen');
     const viewContext = view.getContext('2d', { alpha: false });
-    let image = null;
     let framePending = false;
     let fullNext = true;  // the canvas lost what it showed
     let blinkTimer = 0;
@@ -160,7 +159,9 @@ var kavPage = (function () {
         clearTimeout(blinkTimer);
         const next = Module['_kav_web_draw'](host, fullNext ? 1 : 0);
         fullNext = false;
-        if (next >= 0) blinkTimer = setTimeout(page.requestFrame, next + 1);
+        // A blink is drawn from its timer at once: an animation frame
+        // would only add a frame of the browser's to each.
+        if (next >= 0) blinkTimer = setTimeout(drawFrame, next + 1);
     }
     page.requestFrame = function () {
         if (framePending) return;
@@ -175,16 +176,20 @@ var kavPage = (function () {
     function cssColour(rgb) {
         return '#' + (0x1000000 + rgb).toString(16).slice(1);
     }
-    // `rects` holds x, y, width and height of each changed part.
-    page.present = function (rgba, width, height, border, rects) {
+    // The picture's pixels are `width` x `height` RGBA at `at` in `heap`, the
+    // program's memory; `rects` holds x, y, width and height of each part
+    // that changed, and only those go into the canvas, each straight from
+    // the rows of the program's memory it lies in.
+    page.present = function (heap, at, width, height, border, rects) {
         if (view.width !== width || view.height !== height) {
             view.width = width;
             view.height = height;
         }
-        if (!image || image.width !== width || image.height !== height) image = new ImageData(width, height);
-        image.data.set(rgba);
         for (let i = 0; i + 3 < rects.length; i += 4) {
-            viewContext.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+            const y = rects[i + 1];
+            const h = rects[i + 3];
+            const rows = new ImageData(new Uint8ClampedArray(heap.buffer, at + y * width * 4, width * h * 4), width, h);
+            viewContext.putImageData(rows, 0, y, rects[i], 0, rects[i + 2], h);
         }
         if (border !== shownBorder) {
             stage.style.backgroundColor = cssColour(border);

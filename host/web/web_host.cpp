@@ -36,11 +36,11 @@ EM_JS(void, kav_request_frame, (), {
     kavPage.requestFrame();
 });
 
-// The picture's pixels, and the parts that changed: x, y, width and height
-// of each, in `count` groups of four.
+// The picture's pixels (`width` x `height`, four bytes each), and the parts
+// that changed: x, y, width and height of each, in `count` groups of four.
 EM_JS(void, kav_present, (const std::uint32_t* rgba, int width, int height, std::uint32_t border,
                           const int* parts, int count), {
-    kavPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, border,
+    kavPage.present(HEAPU8, rgba, width, height, border,
                     HEAP32.subarray(parts >> 2, (parts >> 2) + count * 4));
 });
 
@@ -108,7 +108,7 @@ class PageLoop {
     double draw(bool whole) {
         const Micros now = clock_.now();
         if (whole) {
-            drawn_ = {};
+            picture_ = {};  // all of it again
             pacer_.shown_lost(true);
         }
         if (const auto phase = pacer_.frame(now)) {
@@ -131,20 +131,43 @@ class PageLoop {
 
   private:
     void present(host::BlinkPhase phase) {
-        host::render_picture(shown_, phase, glyph_table(), picture_);
-        if (drawn_.border != picture_.border) drawn_ = {};  // all of it again
-        parts_.clear();
-        for (const host::Rect& part : host::changed_parts(drawn_, picture_))
-            parts_.insert(parts_.end(), {part.x, part.y, part.w, part.h});
-        if (parts_.empty()) return;
-        rgba_.resize(picture_.pixels.size());
-        for (std::size_t i = 0; i < picture_.pixels.size(); ++i) {
-            const host::Rgb c = picture_.pixels[i];
-            rgba_[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        // The text cells that look different, where the page shows a text
+        // screen of the same width and border; otherwise the whole picture,
+        // sent where its pixels changed.
+        std::vector<host::Rect> changed;
+        if (!picture_.pixels.empty() && !drawn_.graphics && !shown_.graphics &&
+            drawn_.width == shown_.width && drawn_.border == shown_.border) {
+            const std::vector<host::CellAt> cells =
+                host::changed_cells(drawn_, drawn_phase_, shown_, phase, glyph_table());
+            for (const host::CellAt& at : cells)
+                host::render_cell(shown_, phase, glyph_table(), at, picture_);
+            changed = host::cell_pieces(cells);
+        } else {
+            host::render_picture(shown_, phase, glyph_table(), fresh_);
+            // A new border goes with the picture's pixels.
+            changed = picture_.border != fresh_.border
+                          ? std::vector<host::Rect>{{0, 0, fresh_.width, fresh_.height}}
+                          : host::changed_parts(picture_, fresh_);
+            std::swap(picture_, fresh_);
         }
+        rgba_.resize(picture_.pixels.size());
+        parts_.clear();
+        for (const host::Rect& part : changed) {
+            parts_.insert(parts_.end(), {part.x, part.y, part.w, part.h});
+            // The page's colours (red first) of the part's pixels.
+            for (int y = part.y; y < part.y + part.h; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * picture_.width;
+                for (std::size_t i = row + part.x; i < row + part.x + part.w; ++i) {
+                    const host::Rgb c = picture_.pixels[i];
+                    rgba_[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+                }
+            }
+        }
+        drawn_ = shown_;
+        drawn_phase_ = phase;
+        if (parts_.empty()) return;
         kav_present(rgba_.data(), picture_.width, picture_.height, picture_.border, parts_.data(),
                     static_cast<int>(parts_.size() / 4));
-        std::swap(drawn_, picture_);
     }
 
     BrowserClock clock_;
@@ -154,8 +177,10 @@ class PageLoop {
     Snapshot shown_;
     host::ScreenReader reader_;
     host::FramePacer pacer_;
-    host::Picture picture_;
-    host::Picture drawn_;  // what the page shows
+    Snapshot drawn_;  // what the page shows, in `drawn_phase_`
+    host::BlinkPhase drawn_phase_;
+    host::Picture picture_;  // its pixels
+    host::Picture fresh_;    // a whole new picture
     std::vector<int> parts_;
     std::vector<std::uint32_t> rgba_;
 };

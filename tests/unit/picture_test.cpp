@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "support/snapshots.hpp"
 
@@ -201,6 +202,13 @@ TEST(WindowPicture, ShortSnapshotDrawsBlankInsteadOfReadingPastItsEnd) {
     expect_cell(picture, 1, 10, fixture_glyphs()['X'], yellow, blue);
     EXPECT_EQ(picture.at(11 * 8, 0), black);
     EXPECT_EQ(picture.at(639, 199), pc_colours[7]);  // cursor in the blank cell's grey
+}
+
+TEST(ChangedCells, NeighboursInARowGoOutAsOnePiece) {
+    const std::vector<CellAt> cells{{2, 6}, {2, 3}, {0, 1}, {2, 4}, {3, 4}};
+    EXPECT_EQ(cell_pieces(cells),
+              (std::vector<Rect>{{8, 0, 8, 8}, {24, 16, 16, 8}, {48, 16, 8, 8}, {32, 24, 8, 8}}));
+    EXPECT_TRUE(cell_pieces({}).empty());
 }
 
 TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
