@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,9 +104,7 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
     ::setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     host::RealClock clock;
     {
-        AudioOutput::Options options;
-        options.log_callbacks = true;
-        AudioOutput audio(clock, options);
+        AudioOutput audio(clock);
         ASSERT_FALSE(audio.silent()) << audio.problem();
         EXPECT_TRUE(audio.problem().empty());
         EXPECT_LE(audio.frames(), 1024);
@@ -113,7 +112,7 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
         wait_for_samples(path, host::device_rate / 2);
         audio.stop();
         const std::size_t at_stop = std::filesystem::file_size(path) / sizeof(float);
-        wait_for_samples(path, at_stop + 4 * 1024);
+        wait_for_samples(path, at_stop + host::device_rate / 2);
 
         const auto samples = read_floats(path);
         // A 1000 Hz tone before the stop ...
@@ -124,18 +123,23 @@ TEST(AudioOutput, PlaysTheTimelineAndStopsAtOnce) {
         for (std::size_t i = first + 1; i <= first + host::device_rate / 10; ++i)
             crossings += samples[i - 1] < 0 && samples[i] >= 0;
         EXPECT_NEAR(crossings, 100, 1);
-        // ... and nothing after it: every block made once the stop was seen
-        // is silent. (Made, not written: the driver writes the file through
-        // a buffer, so its length at the stop says little.) The last block
-        // that rendered began before the stop, at most the blocks in hand
-        // before the file's length then.
-        const auto log = audio.callbacks();
-        ASSERT_FALSE(log.empty());
-        const auto frames = static_cast<std::size_t>(audio.frames());
-        const auto silent_from = static_cast<std::size_t>(log.back().first) + frames;
-        EXPECT_LE(silent_from, at_stop + 2 * frames + 8192 / sizeof(float));
-        ASSERT_LT(silent_from, samples.size());
-        for (std::size_t i = silent_from; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << i;
+        // ... and nothing once the blocks in hand at the stop are out, found
+        // in the file itself. (Not by the callbacks' stream positions: while
+        // the device opens paused, SDL writes blocks of silence of its own
+        // ahead of the first callback, as many as the machine's load lets
+        // pass, so the stream runs behind the file by a number of blocks.)
+        // In hand at the stop: what the driver had written but the C
+        // library still buffered (one block of the file system's size), the
+        // block made but not yet written and the one being made.
+        struct stat file {};
+        ASSERT_EQ(::stat(path.c_str(), &file), 0);
+        const auto buffered = static_cast<std::size_t>(file.st_blksize) / sizeof(float);
+        const auto in_hand = 2 * static_cast<std::size_t>(audio.frames());
+        std::size_t end = samples.size();
+        while (end > 0 && samples[end - 1] == 0.0f) --end;
+        EXPECT_LE(end, at_stop + buffered + in_hand);
+        // The silence lasts: the device made many blocks after the stop.
+        EXPECT_GE(samples.size(), end + host::device_rate / 4);
     }
     ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("SDL_DISKAUDIOFILE");
