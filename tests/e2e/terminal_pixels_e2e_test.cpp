@@ -258,7 +258,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         const std::string script =
             "cd " + d + "; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
             probe + "' before; KAVALORIUM_SAY_MODES=1 '" + binary + "' 2> modes; '" + probe +
-            "' after; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; printf "
+            "' after before; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; "
+            "printf "
             "'AFTER\\n'; touch done; exec sleep 1000";
         std::vector<std::string> args;
         for (const std::string& arg : row.args) {
@@ -450,6 +451,13 @@ bool border_around_image(const View& v) {
 
 TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     const Row& row = GetParam();
+    // The title the terminal gave its window once it runs the shell (the
+    // probe's first answers came back): a terminal may title its new window
+    // with its own name first and after its program a moment later, as
+    // kitty does ("kitty", then "sh"), later still on a busy machine.
+    const auto started = std::chrono::steady_clock::now() + 60s;
+    while (!exists(dir_ + "/before") && std::chrono::steady_clock::now() < started)
+        std::this_thread::sleep_for(20ms);
     const auto title_before = window_->title();
     // The title in the PC's own colours (or the terminal's fallback), and it
     // stays until a key: no answer of the terminal is taken for one.

@@ -2,8 +2,12 @@
 // they came, to the file named by its argument: the 16 palette colours, the
 // default foreground and background, the kitty keyboard flags, and the
 // primary device attributes last, which every terminal answers, and what
-// comes within 300 ms after them. The terminal matrix runs it before and
-// after the game and compares the two.
+// comes within a second after them. The terminal matrix runs it before and
+// after the game and compares the two; the second run is given the first's
+// file and reads on (for up to ten seconds) until it has as many bytes: a
+// multiplexer answers the device attributes itself at once and passes other
+// questions to the terminal outside, whose answers may come much later on a
+// busy machine.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -11,6 +15,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -38,9 +44,14 @@ bool fenced(const std::string& answers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: terminal_probe FILE\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: terminal_probe FILE [EARLIER-FILE]\n", stderr);
         return 2;
+    }
+    std::size_t expected = 0;
+    if (argc == 3) {
+        std::ifstream earlier(argv[2], std::ios::binary);
+        expected = std::string(std::istreambuf_iterator<char>(earlier), {}).size();
     }
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return 1;
@@ -52,14 +63,14 @@ int main(int argc, char** argv) {
     questions += "\x1b]10;?\x1b\\\x1b]11;?\x1b\\\x1b[?u\x1b[c";
     std::string answers;
     if (write_all(STDOUT_FILENO, questions)) {
-        // Until the fence and then 300 ms without a byte: a multiplexer
-        // answers the device attributes itself at once and passes some
-        // questions on to the terminal outside, whose answers come later.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Until the fence, as many bytes as the earlier run had, and then a
+        // second without a byte.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
+            const bool done = fenced(answers) && answers.size() >= expected;
             pollfd fd{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&fd, 1, fenced(answers) ? 300 : 100);
-            if (ready <= 0 && fenced(answers)) break;
+            const int ready = poll(&fd, 1, done ? 1000 : 100);
+            if (ready <= 0 && done) break;
             if (ready <= 0) continue;
             char buffer[512];
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
