@@ -44,24 +44,32 @@ bool EventWait::wake() {
     return SDL_PushEvent(&event) == 1;
 }
 
-EventWait::Woken EventWait::wait(int timeout_ms) {
+EventWait::Woken EventWait::wait(int timeout_ms, Micros now) {
     if (!x11_) return {SDL_WaitEventTimeout(nullptr, timeout_ms) == 1, false};
     // One call sends what SDL and the drawing left queued for the server and
     // takes what has come; what Xlib or SDL then holds is there without a
     // wait.
     const bool queued = XEventsQueued(x11_->display, QueuedAfterFlush) > 0 ||
                         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
-    if (queued) timeout_ms = 0;
+    // After a key, SDL pumps for a while: an input method's text comes over
+    // D-Bus, which only SDL's pump reads.
+    const bool pumping = follow_up_.pumping(now);
+    timeout_ms = queued ? 0 : follow_up_.timeout_ms(now, timeout_ms);
     pollfd fds[2] = {{ConnectionNumber(x11_->display), POLLIN, 0}, {x11_->wake_fd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
     Woken woken;
-    woken.events = queued || ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    woken.events =
+        queued || pumping || ready < 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     if ((fds[1].revents & POLLIN) != 0) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = ::read(x11_->wake_fd, &count, sizeof count);
         woken.wake = true;
     }
     return woken;
+}
+
+void EventWait::key_seen(Micros now) {
+    follow_up_.key_seen(now);
 }
 
 }  // namespace kav::window

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "host/sdl/input_method_follow_up.hpp"
+
 namespace kav::window {
 
 /// How the window's loop sleeps and is woken. On X11 it sleeps in one poll()
@@ -27,13 +29,19 @@ class EventWait {
         bool events = false;  // SDL may have events: poll them
         bool wake = false;    // `wake` was called (SDL's wait: its event is among them)
     };
-    /// Sleeps for at most `timeout_ms` (-1: until something comes).
-    Woken wait(int timeout_ms);
+    /// Sleeps for at most `timeout_ms` (-1: until something comes); `now`:
+    /// the loop's steady time in microseconds.
+    Woken wait(int timeout_ms, Micros now);
+
+    /// A key went down or up, or an input method reported text: for a short
+    /// while the wait lets SDL pump its events (InputMethodFollowUp).
+    void key_seen(Micros now);
 
   private:
     struct X11;
     Uint32 wake_event_;
     std::unique_ptr<X11> x11_;  // none: SDL's wait
+    InputMethodFollowUp follow_up_;
 };
 
 }  // namespace kav::window

@@ -75,7 +75,7 @@ void WindowLoop::handle_events() {
     if (window_lost()) wake_at = wake_at ? std::min(*wake_at, now + 10'000) : now + 10'000;
     int timeout = -1;  // until an event
     if (wake_at) timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
-    const EventWait::Woken woken = wait_.wait(timeout);
+    const EventWait::Woken woken = wait_.wait(timeout, now);
     if (woken.wake) output_.woken();
     if (woken.events) {
         SDL_Event event;
@@ -105,9 +105,15 @@ void WindowLoop::handle(const SDL_Event& event) {
             }
             break;
         case SDL_KEYDOWN:
+            wait_.key_seen(steady_now());
             key_down(event.key);
             break;
+        case SDL_KEYUP:
+        case SDL_TEXTEDITING:
+            wait_.key_seen(steady_now());
+            break;
         case SDL_TEXTINPUT:
+            wait_.key_seen(steady_now());
             press(keys_.text_input(event.text.text));
             break;
         case SDL_RENDER_TARGETS_RESET:
