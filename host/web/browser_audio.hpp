@@ -18,7 +18,7 @@ class BrowserClock;
 /// Rendering runs `render_margin` behind the clock, so that the changes the
 /// game reports a little after their time are known before their samples are
 /// made; the page renders each block into the audio graph `lead` (35 ms)
-/// after the clock time of its first sample (page.js), and the browser's own
+/// after the clock time of its first sample (page_sound.js), and the browser's own
 /// output buffer follows: that is the latency of the sound. Between sounds
 /// nothing is rendered and no timer runs: a sound after silence starts a new
 /// run of blocks, placed afresh against the audio device's clock.

@@ -8,7 +8,7 @@ namespace kav::web {
 
 namespace {
 
-// The page's side of the wait lives in kavPage (page.js): one pending sleep
+// The page's side of the wait lives in kavPage (page_clock.js): one pending sleep
 // at most, resumed by its timer or by a wake. A wake that finds nobody
 // asleep is kept for the next sleep, which then returns at once.
 // clang-format off

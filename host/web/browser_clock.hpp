@@ -7,7 +7,7 @@ namespace kav::web {
 /// The clock of the page: the local time of day when the page started the
 /// game, carried on by the browser's monotonic clock (`performance.now`)
 /// without the time the tab was hidden, so that a hidden tab stops the game
-/// where it is (page.js).
+/// where it is (page_clock.js).
 ///
 /// The game runs on the page's only thread, so a wait cannot block it: a
 /// sleep unwinds the game's stack (Asyncify), hands the page back to the

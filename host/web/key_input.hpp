@@ -10,7 +10,7 @@
 
 namespace kav::web {
 
-/// Bits of the modifier word the page passes with each key (page.js): the
+/// Bits of the modifier word the page passes with each key (page_keys.js): the
 /// modifiers held and the lock states, as KeyboardEvent reports them, with
 /// left and right Alt told apart by the keys the page saw go down.
 namespace modifier {

@@ -1,4 +1,4 @@
-// The page's speaker (page.js): an audio worklet that plays the blocks of
+// The page's speaker (page_sound.js): an audio worklet that plays the blocks of
 // samples the page hands it, each from the audio frame it names, and
 // silence between them. A block that comes after its frame starts late
 // rather than cut, and says so.

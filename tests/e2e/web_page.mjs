@@ -23,7 +23,9 @@ export function findProgram(name) {
 
 /// Every file of the built page.
 export const siteFiles = ['icon-192.png', 'icon-512.png', 'index.html', 'kavalorium.js', 'kavalorium.wasm',
-                          'manifest.webmanifest', 'page.css', 'page.js', 'service-worker.js', 'speaker.js'];
+                          'manifest.webmanifest', 'page.css', 'page.js', 'page_clock.js', 'page_failures.js',
+                          'page_keys.js', 'page_layout.js', 'page_picture.js', 'page_reading.js', 'page_sound.js',
+                          'service-worker.js', 'speaker.js'];
 
 /// The built page's folder (KAV_WEB_SITE), checked to hold the page's files
 /// and nothing else.

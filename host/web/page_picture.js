@@ -1,0 +1,85 @@
+// The picture: the console's pixels on the canvas, drawn when the game has
+// changed them and at each blink.
+'use strict';
+
+(function (page, state) {
+    const stage = document.getElementById('stage');
+
+    page.attach = function (address) {
+        state.host = address;
+        fullNext = true;
+        page.requestFrame();
+    };
+
+    // --- picture -----------------------------------------------------------
+    // The canvas holds the console's own pixels (640 x 200 or 320 x 200);
+    // the browser scales it, without smoothing, to the picture's place, and
+    // the stage around it shows the border colour. The game hands over only
+    // the parts that changed since the last picture; nothing when nothing
+    // did.
+    const view = document.getElementById('screen');
+    const viewContext = view.getContext('2d', { alpha: false });
+    let framePending = false;
+    let fullNext = true;  // the canvas lost what it showed
+    let blinkTimer = 0;
+    let shownBorder = -1;
+
+    page.attach = function (address) {
+        state.host = address;
+        fullNext = true;
+        page.requestFrame();
+    };
+
+    function drawFrame() {
+        framePending = false;
+        if (!state.host) return;
+        clearTimeout(blinkTimer);
+        const next = Module['_kav_web_draw'](state.host, fullNext ? 1 : 0);
+        fullNext = false;
+        // A blink is drawn from its timer at once: an animation frame
+        // would only add a frame of the browser's to each.
+        if (next >= 0) blinkTimer = setTimeout(drawFrame, next + 1);
+    }
+    page.requestFrame = function () {
+        if (framePending) return;
+        framePending = true;
+        requestAnimationFrame(drawFrame);
+    };
+    view.addEventListener('contextrestored', function () {
+        fullNext = true;
+        page.requestFrame();
+    });
+
+    function cssColour(rgb) {
+        return '#' + (0x1000000 + rgb).toString(16).slice(1);
+    }
+    // The picture's pixels are `width` x `height` RGBA at `at` in `heap`, the
+    // program's memory; `rects` holds x, y, width and height of each part
+    // that changed, and only those go into the canvas, each straight from
+    // the rows of the program's memory it lies in.
+    page.present = function (heap, at, width, height, border, rects) {
+        if (view.width !== width || view.height !== height) {
+            view.width = width;
+            view.height = height;
+        }
+        for (let i = 0; i + 3 < rects.length; i += 4) {
+            const y = rects[i + 1];
+            const h = rects[i + 3];
+            const rows = new ImageData(new Uint8ClampedArray(heap.buffer, at + y * width * 4, width * h * 4), width, h);
+            viewContext.putImageData(rows, 0, y, rects[i], 0, rects[i + 2], h);
+        }
+        if (border !== shownBorder) {
+            stage.style.backgroundColor = cssColour(border);
+            shownBorder = border;
+        }
+        page.presents += 1;
+    };
+    // The blink's timer stops with the game.
+    state.stopBlink = function () {
+        clearTimeout(blinkTimer);
+    };
+    // Shown again, a hidden tab draws what changed meanwhile.
+    document.addEventListener('visibilitychange', function () {
+        if (!document.hidden) page.requestFrame();
+    });
+})(kavPage, kavState);

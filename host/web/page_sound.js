@@ -1,0 +1,189 @@
+// The sound: the game's blocks of samples played by the page's speaker
+// (speaker.js), in time with the game, and the device let go between sounds.
+'use strict';
+
+(function (page, state) {
+    // --- sound -------------------------------------------------------------
+    // The samples come from the game's renderer in blocks, each with the page
+    // time of its first sample; the worklet (speaker.js) plays each block
+    // from the audio frame that it renders `lead` after that time (the
+    // browser's own output buffer and the system's then follow). The first
+    // block after silence fixes the frame; the blocks that follow it join on
+    // without a gap. Everything goes through one gain, the page's mute.
+    const lead = 0.035;  // seconds from a change of the speaker to its rendering
+    let audio = null;      // { context, node, gain } once the worklet runs
+    const suspendAfter = 2000;  // ms without sound before the device is let go
+    let suspendTimer = 0;
+    let suspending = false;      // the device is being let go
+    let nextFrame = 0;
+    let pumpTimer = 0;
+    let pumping = false;
+    page.audioStats = { blocks: 0, lateFrames: 0, lateBlocks: 0 };
+
+    page.startAudio = function () {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        let context;
+        try {
+            context = new Context({ latencyHint: 'interactive', sampleRate: 48000 });
+        } catch (error) {
+            return;
+        }
+        context.resume();
+        const gain = context.createGain();
+        gain.gain.value = state.muted ? 0 : 1;
+        gain.connect(context.destination);
+        const ready = function (node) {
+            audio = { context: context, node: node, gain: gain };
+            page.audioStats.worklet = node !== null;
+            suspendLater();
+        };
+        // Worklets need a secure context (https, or a page of this
+        // machine); elsewhere each block is an AudioBuffer of its own.
+        if (!context.audioWorklet || !window.isSecureContext) {
+            ready(null);
+            return;
+        }
+        context.audioWorklet.addModule('speaker.js').then(function () {
+            const node = new AudioWorkletNode(context, 'kav-speaker',
+                                              { numberOfInputs: 0, outputChannelCount: [1] });
+            node.port.onmessage = function (event) {
+                if (event.data.played) {
+                    if (window.kavAudioPlayedTap) window.kavAudioPlayedTap(event.data.frame, event.data.played);
+                    return;
+                }
+                page.audioStats.lateBlocks += 1;
+                page.audioStats.lateFrames += event.data.late;
+            };
+            // A test that listens (window.kavAudioPlayedTap) hears what the
+            // worklet plays, as well as what it is handed (kavAudioTap).
+            if (window.kavAudioPlayedTap) node.port.postMessage({ tap: true });
+            node.connect(gain);
+            ready(node);
+        }, function () { ready(null); });
+    };
+    page.audioReady = function () {
+        return audio !== null;
+    };
+    page.audioLead = lead;
+    page.audioContext = function () {
+        return audio ? audio.context : null;
+    };
+
+    // The first block of a run goes to the frame that the worklet renders
+    // `lead` after the page time of its first sample, or, when that has
+    // passed (the device was resuming), as soon as possible: a late sound
+    // starts late rather than cut.
+    function startFrame(pageMs) {
+        const context = audio.context;
+        const rate = context.sampleRate;
+        const now = context.currentTime + 128 / rate;
+        const at = context.currentTime + (pageMs - page.now()) / 1000 + lead;
+        return Math.round(Math.max(at, now) * rate);
+    }
+
+    const pendingBlocks = [];  // while the device resumes, or the tab is hidden
+    function send(block, startsRun) {
+        if (startsRun) nextFrame = startFrame(block.pageMs);
+        const frame = nextFrame;
+        nextFrame += block.samples.length;  // before the samples move to the worklet
+        page.audioStats.blocks += 1;
+        if (audio.node) {
+            audio.node.port.postMessage({ frame: frame, samples: block.samples }, [block.samples.buffer]);
+            return;
+        }
+        const context = audio.context;
+        const buffer = context.createBuffer(1, block.samples.length, context.sampleRate);
+        buffer.copyToChannel(block.samples, 0);
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.gain);
+        const when = frame / context.sampleRate;
+        if (when >= context.currentTime) {
+            source.start(when);
+        } else {
+            page.audioStats.lateBlocks += 1;
+            page.audioStats.lateFrames += Math.round((context.currentTime - when) * context.sampleRate);
+            source.start(0, context.currentTime - when);
+        }
+    }
+    function resumeAudio() {
+        if (!audio || document.hidden) return;
+        const context = audio.context;
+        context.resume().then(function () {
+            if (audio && audio.context === context && !document.hidden) {
+                pendingBlocks.splice(0).forEach(function (b, i) { send(b, i === 0 || b.startsRun); });
+            }
+        }, function () {});
+    }
+    page.audioPush = function (samples, pageMs, startsRun) {
+        if (!audio) return;
+        const block = { samples: new Float32Array(samples), pageMs: pageMs, startsRun: startsRun };
+        if (window.kavAudioTap) window.kavAudioTap(block.samples.slice(), pageMs, startsRun);
+        clearTimeout(suspendTimer);
+        if (audio.context.state === 'running' && !suspending && pendingBlocks.length === 0 &&
+            !document.hidden) {
+            send(block, startsRun);
+            return;
+        }
+        pendingBlocks.push(block);
+        if (pendingBlocks.length === 1) resumeAudio();
+    };
+
+    // Between sounds nothing is rendered; a while after the last one, the
+    // device is let go until the next sound, so a waiting page costs no
+    // audio.
+    function pump() {
+        pumpTimer = 0;
+        if (!state.host) return;
+        if (Module['_kav_web_audio_pump'](state.host)) {
+            pumpTimer = setTimeout(pump, 5);
+            return;
+        }
+        pumping = false;
+        suspendLater();
+    }
+    function suspendLater() {
+        clearTimeout(suspendTimer);
+        suspendTimer = setTimeout(function () {
+            if (!audio || pendingBlocks.length > 0 || audio.context.state !== 'running') return;
+            suspending = true;
+            audio.context.suspend().then(function () { suspending = false; },
+                                         function () { suspending = false; });
+        }, suspendAfter);
+    }
+    page.audioStartPump = function () {
+        pumping = true;
+        if (!pumpTimer && !document.hidden) pumpTimer = setTimeout(pump, 5);
+    };
+    // The page's mute, at once.
+    state.applyMute = function () {
+        if (audio) audio.gain.gain.value = state.muted ? 0 : 1;
+    };
+    // The game's end: the sound stops and the device is let go.
+    state.stopSound = function () {
+        clearTimeout(pumpTimer);
+        clearTimeout(suspendTimer);
+        pumpTimer = 0;
+        pumping = false;
+        pendingBlocks.length = 0;
+        if (audio) audio.context.close();
+        audio = null;
+    };
+
+    // A hidden tab stops the sound where it is; shown again, it goes on.
+    let soundingWhenHidden = false;
+    document.addEventListener('visibilitychange', function () {
+        if (document.hidden) {
+            clearTimeout(pumpTimer);
+            pumpTimer = 0;
+            clearTimeout(suspendTimer);
+            soundingWhenHidden = audio !== null && audio.context.state === 'running';
+            if (soundingWhenHidden) audio.context.suspend().catch(function () {});
+            return;
+        }
+        if (pumping && !pumpTimer) pumpTimer = setTimeout(pump, 5);
+        if (audio && (soundingWhenHidden || pendingBlocks.length > 0)) resumeAudio();
+        if (audio) suspendLater();
+    });
+})(kavPage, kavState);
