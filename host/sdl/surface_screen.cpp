@@ -37,7 +37,28 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     surface_w_ = surface->w;
     surface_h_ = surface->h;
     rects_.clear();
+    const bool same_snapshot = !whole && drawn_snapshot_ &&
+                               drawn_snapshot_->generation == snapshot.generation &&
+                               !snapshot.graphics;
+    const host::BlinkPhase window_phase = window_phase_.value_or(drawn_phase_);
+    // A turn the server has the pixels of: nothing to render or send.
+    if (same_snapshot && window_phase != phase &&
+        x11_.show({snapshot.generation, window_phase, phase})) {
+        if (phase == drawn_phase_)
+            window_phase_.reset();
+        else
+            window_phase_ = phase;
+        return true;
+    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (window_phase_ && !whole) {
+        // The window turned without its surface: the surface catches up
+        // first, so that what follows changes the window's own picture.
+        draw_cells(surface, *drawn_snapshot_, *window_phase_);
+        rects_.clear();
+        drawn_phase_ = *window_phase_;
+    }
+    window_phase_.reset();
     const bool cells = !whole && drawn_snapshot_ && !snapshot.graphics &&
                        !drawn_snapshot_->graphics && snapshot.width == drawn_snapshot_->width &&
                        snapshot.border == drawn_snapshot_->border;
@@ -46,9 +67,13 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     else
         draw_pixels(surface, snapshot, phase, whole);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // Only the phase turned: the server may hold these pixels already.
+    const bool blink_turn = cells && drawn_snapshot_->generation == snapshot.generation;
     const int count = static_cast<int>(rects_.size());
-    if (count > 0 && !x11_.put(surface, rects_.data(), count))
-        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
+    const bool put = count > 0 && (blink_turn ? x11_.put(surface, rects_.data(), count,
+                                                         {snapshot.generation, drawn_phase_, phase})
+                                              : x11_.put(surface, rects_.data(), count));
+    if (count > 0 && !put) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), count);
     // A blink shows the same snapshot again: nothing to copy.
     if (!drawn_snapshot_ || drawn_snapshot_->generation != snapshot.generation)
         drawn_snapshot_ = snapshot;

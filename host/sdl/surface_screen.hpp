@@ -41,6 +41,9 @@ class SurfaceScreen final : public Screen {
     host::Picture drawn_;                     // what the window shows
     std::optional<Snapshot> drawn_snapshot_;  // and what it shows it of
     host::BlinkPhase drawn_phase_{};
+    /// The phase the window shows when a turn copied on the server left the
+    /// surface (and `drawn_`) in `drawn_phase_`.
+    std::optional<host::BlinkPhase> window_phase_;
     bool whole_ = true;
     int surface_w_ = 0;
     int surface_h_ = 0;

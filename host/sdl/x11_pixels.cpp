@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace kav::window {
 
@@ -15,7 +17,37 @@ namespace {
 /// than the pixels through the connection: a whole picture, not a blink.
 constexpr long most_pixels = 256 * 256;
 
+/// The part of `r` inside a surface of `w` x `h`; empty when none is.
+SDL_Rect clipped(const SDL_Rect& r, int w, int h) {
+    const int x0 = std::max(r.x, 0);
+    const int y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, w);
+    const int y1 = std::min(r.y + r.h, h);
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool same_turn(const X11Pixels::Shown& a, const X11Pixels::Shown& b) {
+    return a.generation == b.generation && a.from == b.from && a.phase == b.phase;
+}
+
+bool same_rects(const std::vector<SDL_Rect>& kept, const SDL_Rect* rects, int count) {
+    return std::equal(kept.begin(), kept.end(), rects, rects + count,
+                      [](const SDL_Rect& a, const SDL_Rect& b) {
+                          return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+                      });
+}
+
 }  // namespace
+
+/// What a pixmap holds: the rectangles `rects` of the turn `shown`, in
+/// the pixels it turns to.
+struct X11Pixels::Kept {
+    Pixmap pixmap = 0;
+    bool holds = false;
+    Shown shown;
+    std::vector<SDL_Rect> rects;
+};
 
 struct X11Pixels::State {
     ::Display* display = nullptr;
@@ -23,6 +55,10 @@ struct X11Pixels::State {
     ::Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
+    std::array<Kept, 2> kept;  // a blink's two phases
+    int kept_w = 0;            // the pixmaps' size: the surface's
+    int kept_h = 0;
+    std::size_t last = 0;  // the one written last
 };
 
 X11Pixels::X11Pixels(SDL_Window* window) {
@@ -38,16 +74,82 @@ X11Pixels::X11Pixels(SDL_Window* window) {
     if (attributes.depth != 24 && attributes.depth != 32) return;
     state->visual = attributes.visual;
     state->depth = attributes.depth;
-    state->gc = XCreateGC(state->display, state->window, 0, nullptr);
+    // A copy from a pixmap is never obscured: no exposure events for it.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    state->gc = XCreateGC(state->display, state->window, GCGraphicsExposures, &values);
     if (state->gc == nullptr) return;
     state_ = std::move(state);
 }
 
 X11Pixels::~X11Pixels() {
-    if (state_) XFreeGC(state_->display, state_->gc);
+    if (!state_) return;
+    for (const Kept& kept : state_->kept)
+        if (kept.pixmap != 0) XFreePixmap(state_->display, kept.pixmap);
+    XFreeGC(state_->display, state_->gc);
 }
 
 bool X11Pixels::put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
+    if (!sendable(surface, rects, count)) return false;
+    return send(surface, rects, count, state_->window);
+}
+
+bool X11Pixels::put(SDL_Surface* surface, const SDL_Rect* rects, int count, const Shown& shown) {
+    if (!sendable(surface, rects, count)) return false;
+    State& state = *state_;
+    if (state.kept_w != surface->w || state.kept_h != surface->h) {
+        for (Kept& kept : state.kept) {
+            if (kept.pixmap != 0) XFreePixmap(state.display, kept.pixmap);
+            kept = Kept{};
+        }
+        state.kept_w = surface->w;
+        state.kept_h = surface->h;
+    }
+    const auto holds = [&](const Kept& kept) {
+        return kept.holds && same_turn(kept.shown, shown) && same_rects(kept.rects, rects, count);
+    };
+    auto found = std::find_if(state.kept.begin(), state.kept.end(), holds);
+    if (found == state.kept.end()) {
+        // Into the pixmap not written last (the other phase's stays).
+        state.last = 1 - state.last;
+        Kept& kept = state.kept[state.last];
+        if (kept.pixmap == 0)
+            kept.pixmap = XCreatePixmap(
+                state.display, state.window, static_cast<unsigned>(surface->w),
+                static_cast<unsigned>(surface->h), static_cast<unsigned>(state.depth));
+        kept.holds = false;
+        if (kept.pixmap == 0 || !send(surface, rects, count, kept.pixmap))
+            return send(surface, rects, count, state.window);
+        kept.holds = true;
+        kept.shown = shown;
+        kept.rects.assign(rects, rects + count);
+        found = state.kept.begin() + static_cast<std::ptrdiff_t>(state.last);
+    }
+    copy_kept(*found);
+    return true;
+}
+
+bool X11Pixels::show(const Shown& shown) {
+    if (!state_) return false;
+    const auto found =
+        std::find_if(state_->kept.begin(), state_->kept.end(),
+                     [&](const Kept& kept) { return kept.holds && same_turn(kept.shown, shown); });
+    if (found == state_->kept.end()) return false;
+    copy_kept(*found);
+    return true;
+}
+
+void X11Pixels::copy_kept(const Kept& kept) {
+    const State& state = *state_;
+    for (const SDL_Rect& rect : kept.rects) {
+        const SDL_Rect r = clipped(rect, state.kept_w, state.kept_h);
+        if (r.w == 0) continue;
+        XCopyArea(state.display, kept.pixmap, state.window, state.gc, r.x, r.y,
+                  static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), r.x, r.y);
+    }
+}
+
+bool X11Pixels::sendable(SDL_Surface* surface, const SDL_Rect* rects, int count) const {
     if (!state_ || surface->format->BytesPerPixel != 4 ||
         surface->format->Rmask != state_->visual->red_mask ||
         surface->format->Gmask != state_->visual->green_mask ||
@@ -55,21 +157,21 @@ bool X11Pixels::put(SDL_Surface* surface, const SDL_Rect* rects, int count) {
         return false;
     long pixels = 0;
     for (int i = 0; i < count; ++i) pixels += static_cast<long>(rects[i].w) * rects[i].h;
-    if (pixels > most_pixels) return false;
+    return pixels <= most_pixels;
+}
+
+bool X11Pixels::send(SDL_Surface* surface, const SDL_Rect* rects, int count,
+                     unsigned long drawable) {
     XImage* image =
         XCreateImage(state_->display, state_->visual, static_cast<unsigned>(state_->depth), ZPixmap,
                      0, static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
                      static_cast<unsigned>(surface->h), 32, surface->pitch);
     if (image == nullptr) return false;
     for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = rects[i];
-        const int x0 = std::max(r.x, 0);
-        const int y0 = std::max(r.y, 0);
-        const int x1 = std::min(r.x + r.w, surface->w);
-        const int y1 = std::min(r.y + r.h, surface->h);
-        if (x1 <= x0 || y1 <= y0) continue;
-        XPutImage(state_->display, state_->window, state_->gc, image, x0, y0, x0, y0,
-                  static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0));
+        const SDL_Rect r = clipped(rects[i], surface->w, surface->h);
+        if (r.w == 0) continue;
+        XPutImage(state_->display, drawable, state_->gc, image, r.x, r.y, r.x, r.y,
+                  static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
     }
     image->data = nullptr;  // the surface's own
     XDestroyImage(image);

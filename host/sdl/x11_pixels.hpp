@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <memory>
+
+#include "host/common/blink.hpp"
 
 namespace kav::window {
 
@@ -12,8 +15,21 @@ namespace kav::window {
 /// picture; a blink or a typed character needs no such wait. Only where the
 /// window is on X11 and its pixels are the server's own 32-bit format;
 /// elsewhere `put` declines and SDL's update does the work.
+///
+/// A blink shows the same few cells in two phases, turn after turn: the
+/// pixels of each phase go to the server once, into a pixmap of that phase,
+/// and every later turn to that phase copies them from there into the window
+/// (a request of a few dozen bytes instead of the pixels).
 class X11Pixels {
   public:
+    /// A blink turn: the snapshot stays, its phase turns from `from` to
+    /// `phase`; the same turn again changes the same pixels the same way.
+    struct Shown {
+        std::uint64_t generation = 0;
+        host::BlinkPhase from;
+        host::BlinkPhase phase;
+    };
+
     explicit X11Pixels(SDL_Window* window);
     X11Pixels(const X11Pixels&) = delete;
     X11Pixels& operator=(const X11Pixels&) = delete;
@@ -24,9 +40,24 @@ class X11Pixels {
     /// returns false having sent nothing: not on X11, another pixel format,
     /// or more pixels than are worth sending through the connection.
     bool put(SDL_Surface* surface, const SDL_Rect* rects, int count);
+    /// The same for a blink turn, whose pixels are those of `shown`: the
+    /// server keeps them, and when it already holds these rectangles of
+    /// `shown` they are copied there instead of sent.
+    bool put(SDL_Surface* surface, const SDL_Rect* rects, int count, const Shown& shown);
+    /// Makes the turn `shown` in the window from what the server keeps, and
+    /// returns true; false, having sent nothing, when it keeps nothing of it.
+    bool show(const Shown& shown);
 
   private:
+    /// On X11, in the server's format, and few enough pixels.
+    bool sendable(SDL_Surface* surface, const SDL_Rect* rects, int count) const;
+    /// Queues `rects` of `surface` into `drawable` (the window or a pixmap:
+    /// an X id); false when nothing could be.
+    bool send(SDL_Surface* surface, const SDL_Rect* rects, int count, unsigned long drawable);
+
     struct State;
+    struct Kept;
+    void copy_kept(const Kept& kept);
     std::unique_ptr<State> state_;
 };
 

@@ -276,6 +276,41 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
     EXPECT_EQ(game_->wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << game_stderr();
 }
 
+TEST_F(WindowGame, TheMenuTitleBlinksTurnAfterTurnInItsTwoColours) {
+    keys("space");
+    ASSERT_TRUE(wait_for([](const Shot& shot) {
+        const Screen screen{shot, 640};
+        return screen.cell(2, 2) == blue && screen.cell(5, 25) == red;
+    })) << describe(640, {{2, 2}, {5, 25}});
+    // The title (row 5, columns 25-59) blinks light green on red: every
+    // picture shows only those two colours there and the rest as it was,
+    // and the letters come and go turn after turn (the later turns show
+    // pixels the window was given before).
+    int turns = 0;
+    std::optional<bool> letters;
+    std::string wrong;
+    const bool seen = wait_for([&](const Shot& shot) {
+        const Screen screen{shot, 640};
+        bool green_seen = false;
+        for (int column = 25; column <= 59; ++column)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const Rgb at = screen.cell(5, column, x, y);
+                    if (at != red && at != light_green && wrong.empty())
+                        wrong = "cell 5," + std::to_string(column) + " shows " + hex(at);
+                    green_seen = green_seen || at == light_green;
+                }
+        if (screen.cell(2, 2) != blue || screen.cell(10, 15, 7, 7) != red)
+            wrong = "the menu around the title changed";
+        if (letters && *letters != green_seen) ++turns;
+        letters = green_seen;
+        return !wrong.empty() || turns >= 6;
+    });
+    EXPECT_TRUE(wrong.empty()) << wrong;
+    EXPECT_TRUE(seen) << turns << " turns seen";
+    EXPECT_GE(turns, 6);
+}
+
 TEST_F(WindowGame, ClosingTheWindowEndsTheProgramWithStatusZero) {
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         return Screen{shot, 640}.cell(2, 40) == brown;
