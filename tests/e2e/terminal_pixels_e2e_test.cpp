@@ -2,23 +2,29 @@
 // private X server (Xvfb), one row of a table each: xterm plain and as a
 // VT340 (sixel), kitty (its own graphics and keyboard), rxvt-unicode, st,
 // mlterm, alacritty, konsole, xfce4-terminal (VTE), zutty, and tmux and GNU
-// screen inside xterm. Keys are typed with xdotool, the terminal's window is
-// read back from the server. Each row: the title stays until a key; the
-// modes the program says it chose are the ones expected of that terminal;
-// the colours on screen are the PC's, or that terminal's fallback; the race
-// at known pixels (the horses' exact figures, the finish word's letters) or
-// in characters; the betting screen after the race clean of it; Ctrl+F12
-// only beeps and Esc ends the program; and after it the terminal's palette,
-// default colours, keyboard flags and title are as before and the shell's
-// next line is in the terminal's own colours. A terminal that is not
-// installed skips its row and says which package it is in.
+// screen inside xterm; and foot on a private headless Wayland desktop
+// (e2e/wayland_desk.hpp). Keys are typed with xdotool (into foot's terminal
+// device as the bytes foot sends), the terminal's window is read back from
+// the server. Each row: a chart of the 16 colours as backgrounds and as text
+// (terminal_colour_chart.cpp) before the game; the title stays until a key;
+// the modes the program says it chose are the ones expected of that
+// terminal; the colours on screen are the PC's, or that terminal's fallback;
+// the race at known pixels (the horses' exact figures, the finish word's
+// letters) or in characters; the betting screen after the race clean of it;
+// Ctrl+F12 only beeps and Esc ends the program; and after it the terminal's
+// palette, default colours, keyboard flags and title are as before and the
+// shell's next line is in the terminal's own colours. A terminal that is not
+// installed skips its row and says which package it is in; so does foot
+// where keys cannot be put into a terminal's input (TIOCSTI).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -30,6 +36,7 @@
 
 #include "console/glyphs.hpp"
 #include "e2e/child_process.hpp"
+#include "e2e/wayland_desk.hpp"
 #include "e2e/x_display.hpp"
 #include "host/common/palette.hpp"
 #include "host/terminal/frame_encoder.hpp"
@@ -48,6 +55,7 @@ using e2e::hex;
 using e2e::ProgramWindow;
 using e2e::Rgb;
 using e2e::Shot;
+using e2e::WaylandDesk;
 using e2e::WindowOf;
 using e2e::XServer;
 using terminal::CellGeometry;
@@ -80,6 +88,12 @@ struct Row {
     /// The race is also played in a window made larger, where the picture
     /// must grow.
     bool grows = false;
+    /// A terminal on Wayland (on a private headless sway, see
+    /// e2e/wayland_desk.hpp), where keys are put into its terminal device's
+    /// input as the bytes it sends for them (`typed`, from xdotool's names).
+    std::string (*typed)(const std::string& key) = nullptr;
+
+    bool wayland() const { return typed != nullptr; }
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -234,30 +248,60 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
         const Row& row = GetParam();
-        if (find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
-        if (find_program(row.program).empty())
-            GTEST_SKIP() << row.program << " is not installed (package " << row.package << ")";
-        ASSERT_FALSE(find_program("xdotool").empty()) << "xdotool is not installed";
-        const char* binary = std::getenv("KAV_TERM_BINARY");
-        ASSERT_NE(binary, nullptr) << "KAV_TERM_BINARY is not set";
+        const char* needed[] = {row.wayland() ? "sway" : "Xvfb", row.wayland() ? "grim" : "xdotool",
+                                row.program};
+        for (const char* program : needed)
+            if (find_program(program).empty())
+                GTEST_SKIP() << program << " is not installed (package "
+                             << (program == row.program ? row.package
+                                 : *program == 'X'      ? "xvfb"
+                                                        : program)
+                             << ")";
+        if (row.wayland()) {
+            const std::string why = e2e::why_no_typing();
+            if (!why.empty())
+                GTEST_SKIP() << "keys cannot be typed into " << row.name << ": " << why;
+        }
+        const char* given = std::getenv("KAV_TERM_BINARY");
+        ASSERT_NE(given, nullptr) << "KAV_TERM_BINARY is not set";
+        std::string binary = given;
+        std::string probe = KAV_TERMINAL_PROBE;
+        std::string chart = KAV_COLOUR_CHART;
         dir_ = testing::TempDir() + "terminal_matrix_" + row.name + "_" + std::to_string(getpid());
         ASSERT_EQ(system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "/home'").c_str()), 0);
-        server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log");
-        ASSERT_TRUE(server_->available()) << "Xvfb did not start";
         log_ = dir_ + "/terminal.log";
+        if (row.wayland()) {
+            desk_ = std::make_unique<WaylandDesk>(dir_, 1024, 768, dir_ + "/sway.log");
+            ASSERT_TRUE(desk_->available())
+                << "sway did not start: " << read_file(dir_ + "/sway.log");
+            // The programs where the desktop's user can run them (a build
+            // under /root is not).
+            std::filesystem::create_directories(dir_ + "/bin");
+            for (std::string* program : {&binary, &probe, &chart}) {
+                const std::string copy =
+                    dir_ + "/bin/" + std::filesystem::path(*program).filename().string();
+                std::filesystem::copy_file(*program, copy);
+                *program = copy;
+            }
+            ASSERT_TRUE(desk_->give(dir_)) << dir_;
+        } else {
+            server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log");
+            ASSERT_TRUE(server_->available()) << "Xvfb did not start";
+        }
         socket_ = std::string("kav") + row.name + std::to_string(getpid());
         if (*row.config != '\0') {
             std::ofstream(dir_ + "/config") << row.config;
         }
 
-        // The game as a player starts it (no forced modes, no colour
-        // variable: the terminal is asked), between two looks at the
-        // terminal, then the shell's next line.
-        const std::string probe = KAV_TERMINAL_PROBE;
+        // The colour chart and the game as a player starts it (no forced
+        // modes, no colour variable: the terminal is asked), between two
+        // looks at the terminal, then the shell's next line.
         const std::string d = "'" + dir_ + "'";
         const std::string script =
-            "cd " + d + "; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
-            probe + "' before; KAVALORIUM_SAY_MODES=1 '" + binary + "' 2> modes; '" + probe +
+            "cd " + d +
+            "; tty > tty; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
+            probe + "' before; '" + chart + "' 2> chart; KAVALORIUM_SAY_MODES=1 '" + binary +
+            "' 2> modes; '" + probe +
             "' after before; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; "
             "printf "
             "'AFTER\\n'; touch done; exec sleep 1000";
@@ -274,8 +318,9 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             }
         }
         args[0] = find_program(args[0]);
+        if (desk_) args = desk_->as_user(args);
         const std::vector<std::string> environment = e2e::with(
-            server_->client_environment(),
+            desk_ ? desk_->client_environment() : server_->client_environment(),
             {"LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY", "TERM", "WAYLAND_DISPLAY",
              "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
              "KAVALORIUM_SCREEN_READER", "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
@@ -286,6 +331,13 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             args, environment, std::vector<ChildProcess::Descriptor>{{0, -1}, {1, log}, {2, log}});
         close(log);
         ASSERT_TRUE(terminal_->started());
+        if (desk_) {
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (!title() && std::chrono::steady_clock::now() < until && !terminal_->wait_exit())
+                std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(title()) << "no terminal window appeared: " << read_file(log_);
+            return;
+        }
         window_ = std::make_unique<ProgramWindow>(server_->name(), WindowOf{0, "*"});
         ASSERT_TRUE(window_->connected()) << "no connection to " << server_->name();
         ASSERT_TRUE(window_->find(60s, [this] { return !terminal_->wait_exit(); }))
@@ -312,34 +364,34 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                   std::chrono::milliseconds timeout = 60s) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
-            if (std::optional<Shot> shot = window_->capture()) {
+            if (std::optional<Shot> shot = capture()) {
                 last_ = std::move(*shot);
                 if (place_ && last_.width >= place_->left + 80 * place_->geometry.cell_width &&
                     last_.height >= place_->top + 25 * place_->geometry.cell_height &&
                     seen(View{last_, *place_}))
                     return true;
             }
-            if (terminal_->wait_exit() || !window_->connected()) return false;
+            if (terminal_->wait_exit() || !connected()) return false;
             std::this_thread::sleep_for(50ms);
         }
         return false;
     }
 
-    /// Waits for the title, whose background gives the cells' place.
-    bool find_title() {
+    /// Waits for a text screen on brown for which `seen` holds (the title,
+    /// the colour chart), whose background gives the cells' place.
+    bool find_brown_screen(const std::function<bool(const View&)>& seen) {
         const auto until = std::chrono::steady_clock::now() + 60s;
         const Rgb background = colour(brown);
         while (std::chrono::steady_clock::now() < until) {
-            if (std::optional<Shot> shot = window_->capture()) {
+            if (std::optional<Shot> shot = capture()) {
                 last_ = std::move(*shot);
                 place_ = find_cells(last_, background, protocol_of(GetParam()));
                 if (place_ && View{last_, *place_}.cell(24, 80) == background &&
-                    View{last_, *place_}.corner(1, 1) == background &&
-                    View{last_, *place_}.cell(5, 8) == colour(light_blue, true))
+                    View{last_, *place_}.corner(1, 1) == background && seen(View{last_, *place_}))
                     return true;
                 place_.reset();
             }
-            if (terminal_->wait_exit() || !window_->connected()) return false;
+            if (terminal_->wait_exit() || !connected()) return false;
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -354,9 +406,28 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                   std::optional(e2e::Ended::exit(0)));
     }
 
+    /// The terminal's window: its picture, whether it is still there, its
+    /// title.
+    std::optional<Shot> capture() { return desk_ ? desk_->capture() : window_->capture(); }
+    bool connected() const { return desk_ || window_->connected(); }
+    std::optional<std::string> title() {
+        return desk_ ? desk_->title(GetParam().program) : window_->title();
+    }
+
     /// Types X key names (as xdotool knows them, apart with spaces) into the
-    /// terminal's window.
+    /// terminal's window; on Wayland the terminal's bytes for them into its
+    /// terminal device, as fast as xdotool types them.
     void keys(const std::string& names) {
+        if (desk_) {
+            const std::string device = read_file(dir_ + "/tty");
+            for (const std::string& name : e2e::key_names(names)) {
+                ASSERT_TRUE(
+                    e2e::type_into(device.substr(0, device.find('\n')), GetParam().typed(name)))
+                    << "could not type " << name << " into " << device;
+                std::this_thread::sleep_for(60ms);
+            }
+            return;
+        }
         ASSERT_TRUE(window_->focus(60s)) << "the terminal's window cannot take the keyboard";
         std::vector<std::string> args{"key", "--delay", "60"};
         for (const std::string& name : e2e::key_names(names)) args.push_back(name);
@@ -397,6 +468,7 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
     }
 
     std::unique_ptr<XServer> server_;
+    std::unique_ptr<WaylandDesk> desk_;
     std::unique_ptr<ChildProcess> terminal_;
     std::unique_ptr<ProgramWindow> window_;
     std::string dir_;
@@ -458,10 +530,49 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     const auto started = std::chrono::steady_clock::now() + 60s;
     while (!exists(dir_ + "/before") && std::chrono::steady_clock::now() < started)
         std::this_thread::sleep_for(20ms);
-    const auto title_before = window_->title();
+    const auto title_before = title();
     // The title in the PC's own colours (or the terminal's fallback), and it
     // stays until a key: no answer of the terminal is taken for one.
-    ASSERT_TRUE(find_title()) << describe({{2, 40}, {24, 80}, {5, 8}});
+    // The 16 colours, first on the text screen (terminal_colour_chart.cpp):
+    // the eight backgrounds and the sixteen colours as text.
+    ASSERT_TRUE(find_brown_screen([&](const View& v) {
+        for (int c = 0; c < 8; ++c)
+            if (v.cell(4, 10 * c + 5) != colour(host::pc_colour(c))) return false;
+        for (int c = 0; c < 16; ++c)
+            if (v.cell(9, 5 * c + 3) != colour(host::pc_colour(c), true)) return false;
+        return true;
+    })) << "the colour chart: "
+        << describe({{4, 5},  {4, 15}, {4, 25}, {4, 35}, {4, 45}, {4, 55}, {4, 65}, {4, 75},
+                     {9, 3},  {9, 8},  {9, 13}, {9, 18}, {9, 23}, {9, 28}, {9, 33}, {9, 38},
+                     {9, 43}, {9, 48}, {9, 53}, {9, 58}, {9, 63}, {9, 68}, {9, 73}, {9, 78}});
+    // Then the graphics screen on each bright background, with its palette's
+    // three bright colours in stripes: in an image its pixels, and the cells
+    // around the image in the background; in characters the cells' colours.
+    for (int background = 8; background < 16; ++background) {
+        keys("space");
+        const int first = 10 + (background & 1);
+        // Colours at x 20, 60, 140, 220 and 300 of the graphics screen (in
+        // characters, 4 x 8 pixels to a cell: columns 6, 16, 36, 56, 76).
+        const int shown_at[5] = {background, first, first + 2, first + 4, background};
+        const int xs[5] = {20, 60, 140, 220, 300};
+        ASSERT_TRUE(wait_for([&](const View& v) {
+            for (int i = 0; i < 5; ++i) {
+                const Rgb pc = host::pc_colour(shown_at[i]);
+                if (is_image_mode(row) ? !near(v.pixel(xs[i], 100), pc)
+                                       : v.cell(13, xs[i] / 4 + 1) != colour(pc))
+                    return false;
+            }
+            return v.cell(1, 1) == colour(host::pc_colour(background));
+        })) << "the graphics screen on colour "
+            << background << ": "
+            << describe({{1, 1}, {13, 6}, {13, 16}, {13, 36}, {13, 56}, {13, 76}},
+                        {{20, 100}, {60, 100}, {140, 100}, {220, 100}, {300, 100}});
+    }
+    keys("space");
+
+    ASSERT_TRUE(find_brown_screen([&](const View& v) {
+        return v.cell(5, 8) == colour(light_blue, true);
+    })) << describe({{2, 40}, {24, 80}, {5, 8}});
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(wait_for([&](const View& v) {
         return v.cell(2, 40) == colour(brown) && v.cell(5, 8) == colour(light_blue, true);
@@ -579,7 +690,7 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     EXPECT_FALSE(read_file(dir_ + "/before").empty());
     EXPECT_EQ(read_file(dir_ + "/after"), read_file(dir_ + "/before"));
     EXPECT_EQ(read_file(dir_ + "/pane_after"), read_file(dir_ + "/pane_before"));
-    const auto title_after = window_->title();
+    const auto title_after = title();
     if (!row.own_title) {
         EXPECT_EQ(title_after, title_before);
     }
@@ -596,6 +707,24 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
 
 // Each terminal at 80 x 25 cells, as Debian installs it.
 const std::vector<std::string> xterm{"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "@"};
+
+/// What foot 1.13 sends for a key (by xdotool's name) once the program has
+/// asked for the kitty keyboard's first level (disambiguated keys), as
+/// measured with wtype's keys in it: text as itself, but a shifted letter, Esc
+/// and the function keys as kitty's and xterm's sequences.
+std::string foot_keys(const std::string& key) {
+    static const std::pair<const char*, const char*> named[] = {
+        {"space", " "},   {"Return", "\r"},           {"Escape", "\x1b[27u"},
+        {"F2", "\x1b[Q"}, {"ctrl+F12", "\x1b[24;5~"},
+    };
+    for (const auto& [name, bytes] : named)
+        if (key == name) return bytes;
+    if (key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0])))
+        return "\x1b[" + std::to_string(std::tolower(static_cast<unsigned char>(key[0]))) + ";2u";
+    if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]))) return key;
+    ADD_FAILURE() << "no bytes of foot's known for key " << key;
+    return "";
+}
 
 std::vector<std::string> with(std::vector<std::string> args, std::vector<std::string> more) {
     args.insert(args.begin() + 1, more.begin(), more.end());
@@ -681,7 +810,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "CONFIG", "-S", "SOCKET", "@"},
                         "graphics=cells keys=legacy colours=8",
                         Colours::ansi8,
-                        "autodetach off\nstartup_message off\n"}),
+                        "autodetach off\nstartup_message off\n"},
+                    Row{"foot",
+                        "foot",
+                        "foot",
+                        {"foot", "-o", "pad=0x0", "-W", "80x25", "@"},
+                        "graphics=sixel keys=kitty colours=24bit",
+                        Colours::exact,
+                        "",
+                        false,
+                        false,
+                        foot_keys}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
