@@ -82,7 +82,10 @@ TerminalEvents TerminalLoop::wait_for_events() {
     if (const auto wake_at = pacer_.wake_at(now))
         timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
     pollfd fd{events_.read_fd(), POLLIN, 0};
-    ::poll(&fd, 1, timeout);
+    // A wait that ran out found the pipe empty: nothing to drain (and a
+    // wake-up written since is still there for the next poll, which it
+    // ends at once).
+    if (::poll(&fd, 1, timeout) == 0) return {};
     const TerminalEvents events = events_.drain();
     // Only after the drain: a wake-up written meanwhile was drained with the
     // rest, and what it brought is taken after this.
