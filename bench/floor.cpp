@@ -43,14 +43,29 @@ struct Idle {
     Figures core;
     Figures wakeups;
     Figures switches;
+    std::map<std::string, Figures> thread_sleeps;  // voluntary context switches a second
     void add(const Usage& u) {
         core.add(u.core_percent);
         wakeups.add(u.wakeups);
         switches.add(u.switches);
+        for (const auto& [label, sleeps] : u.thread_voluntary) thread_sleeps[label].add(sleeps);
     }
     std::string text() const {
         return core.range("%.3f") + "% of a core, " + wakeups.range("%.1f") + " wake-ups/s, " +
                switches.range("%.1f") + " switches/s";
+    }
+    /// The threads that slept and woke, with their medians: which thread
+    /// the wake-ups are.
+    std::string threads() const {
+        std::string out;
+        for (const auto& [label, sleeps] : thread_sleeps) {
+            if (sleeps.median() < 0.05) continue;
+            char text[96];
+            std::snprintf(text, sizeof text, "%s%s %.2f/s", out.empty() ? "" : ", ", label.c_str(),
+                          sleeps.median());
+            out += text;
+        }
+        return "by thread: " + (out.empty() ? std::string("none") : out);
     }
 };
 
@@ -128,55 +143,110 @@ std::vector<std::string> term_env() {
 // --- the terminal program ------------------------------------------------
 
 const char* const title_line = "Premi un tasto per iniziare.";
+const char* const name_message = "Per favore,batti nomi con meno di 8 lettere.";
+const char* const standings_title = "Z E C C H I N O X";
+
+/// The waits with nothing due, in the order the table lists them.
+const char* const key_waits[] = {
+    "the title",
+    "the instructions",
+    "the question of the number of players",
+    "a player's name question",
+    "the horse question",
+    "the stake question",
+    "the start prompt",
+};
+
+/// A wait that ends by itself: its cost while it counts, the wake-ups at its
+/// end, and how long it showed.
+struct CountedFigures {
+    Idle during;
+    Figures at_end;   // wake-ups from the last sample before the end to 1 s after it
+    Figures length;   // seconds it showed
+    Figures sampled;  // seconds measured while it counted
+};
 
 struct TerminalFigures {
-    Idle title, instructions, question, start_prompt, menu;
-    Figures menu_redraws;  // bursts of output a second at the menu
+    std::map<std::string, Idle> waits;
+    Idle menu;
+    Figures menu_redraws;               // bursts of output a second at the menu
+    Figures menu_per_redraw;            // wake-ups (schedstat) per burst
+    Figures menu_sleeps_per_redraw;     // voluntary context switches per burst
+    Figures menu_preempted_per_redraw;  // involuntary ones per burst
+    CountedFigures message;             // the name message: 5400 pause passes
+    CountedFigures standings;           // the standings' 10000 reads
     Figures rss_mb, private_mb, libraries;
 };
 
+/// One game in a pseudo-terminal that answers, taken through its waits.
 class Session {
   public:
     Session(const Settings& settings, TerminalFigures& figures)
         : settings_(settings), figures_(figures), game_({settings.term_binary}, term_env()) {}
 
-    bool play() {
+    /// The title, the menu, the instructions, every question of a round with
+    /// the name message between, the start prompt.
+    bool play_to_the_start() {
         if (!game_.wait_for(title_line)) return false;
         game_.pump_for(1s);
         figures_.rss_mb.add(static_cast<double>(sample(game_.pid()).rss_kb) / 1024);
         figures_.private_mb.add(static_cast<double>(private_kb(game_.pid())) / 1024);
         figures_.libraries.add(libraries_mapped(game_.pid()));
-        measure(figures_.title);
+        measure("the title");
 
         game_.type("x");
         if (!game_.wait_for("Suono   > attivo.")) return false;
-        game_.pump_for(1s);
-        std::vector<Steady::time_point> bursts;
-        const ProcessSample before = sample(game_.pid());
-        const auto from = Steady::now();
-        game_.pump_until(
-            from + std::chrono::milliseconds(static_cast<int>(settings_.seconds * 1000)), {},
-            &bursts);
-        figures_.menu.add(usage(before, sample(game_.pid())));
-        figures_.menu_redraws.add(static_cast<double>(bursts.size()) / settings_.seconds);
+        measure_menu();
 
         game_.type("\x1bOP");  // F1
         if (!game_.wait_for("I S T R U Z I O N I")) return false;
-        measure(figures_.instructions);
+        measure("the instructions");
         game_.type("x");
         if (!game_.wait_for("Premi:")) return false;
 
         game_.type("\x1bOQ");  // F2
         if (!game_.wait_for("Quanti giocatori (1-4)?")) return false;
-        measure(figures_.question);
+        measure("the question of the number of players");
+        if (!answer("1", "GIOC.  1 ?")) return false;
+        measure("a player's name question");
+        // A name of nine letters: the message shows for 5400 pause passes.
+        Steady::time_point shown;
+        game_.type("ABCDEFGHI\r");
+        if (!game_.wait_for(name_message, &shown)) return false;
+        measure_counted(
+            figures_.message, shown, [this] { return !game_.shows(name_message); }, 500ms, 250ms);
+        if (!answer("A", "A,su che cavallo punti")) return false;
+        measure("the horse question");
+        if (!answer("1", "A,quanto punti")) return false;
+        measure("the stake question");
+        if (!answer("1", "I cavalli sono sulla linea di partenza")) return false;
+        measure("the start prompt");
+        return end();
+    }
+
+    /// A round left at its first question: the standings, their money
+    /// boxes, then the count of 10000 reads that ends them.
+    bool play_to_the_standings() {
+        if (!game_.wait_for(title_line)) return false;
+        game_.type("x");
+        if (!game_.wait_for("Premi:")) return false;
+        game_.type("\x1bOQ");  // F2
+        if (!game_.wait_for("Quanti giocatori (1-4)?")) return false;
         if (!answer("1", "GIOC.  1 ?") || !answer("A", "A,su che cavallo punti") ||
-            !answer("1", "A,quanto punti") ||
-            !answer("1", "I cavalli sono sulla linea di partenza"))
+            !answer("0", standings_title))
             return false;
-        measure(figures_.start_prompt);
-        ::kill(game_.pid(), SIGTERM);
-        game_.pump_until(Steady::now() + 5s, [this] { return game_.exited(); });
-        return true;
+        // The boxes and their tones come first, each a change on the screen;
+        // the 3 s pause and the count follow the last one.
+        std::vector<Steady::time_point> changes{Steady::now()};
+        for (long reads = game_.reads();; reads = game_.reads()) {
+            game_.pump_until(Steady::now() + 1500ms, {}, &changes);
+            if (game_.reads() == reads) break;
+        }
+        const Steady::time_point last_change = changes.back();
+        measure_counted(
+            figures_.standings, last_change, [this] { return !game_.shows(standings_title); }, 4s,
+            1s);
+        return end();
     }
 
   private:
@@ -185,11 +255,65 @@ class Session {
         return game_.wait_for(next);
     }
 
-    void measure(Idle& into) {
+    bool end() {
+        ::kill(game_.pid(), SIGTERM);
+        game_.pump_until(Steady::now() + 5s, [this] { return game_.exited(); });
+        return true;
+    }
+
+    std::chrono::milliseconds span() const {
+        return std::chrono::milliseconds(static_cast<int>(settings_.seconds * 1000));
+    }
+
+    void measure(const std::string& wait) {
         game_.pump_for(1s);
         const ProcessSample before = sample(game_.pid());
-        game_.pump_for(std::chrono::milliseconds(static_cast<int>(settings_.seconds * 1000)));
-        into.add(usage(before, sample(game_.pid())));
+        game_.pump_for(span());
+        figures_.waits[wait].add(usage(before, sample(game_.pid())));
+    }
+
+    void measure_menu() {
+        game_.pump_for(1s);
+        std::vector<Steady::time_point> bursts;
+        const ProcessSample before = sample(game_.pid());
+        game_.pump_until(Steady::now() + span(), {}, &bursts);
+        const Usage u = usage(before, sample(game_.pid()));
+        figures_.menu.add(u);
+        const double redraws = static_cast<double>(bursts.size()) / settings_.seconds;
+        figures_.menu_redraws.add(redraws);
+        if (redraws > 0) {
+            figures_.menu_per_redraw.add(u.wakeups / redraws);
+            figures_.menu_sleeps_per_redraw.add(u.voluntary / redraws);
+            figures_.menu_preempted_per_redraw.add((u.switches - u.voluntary) / redraws);
+        }
+    }
+
+    /// A wait shown from `shown` that is over once `over` holds: sampled
+    /// every `step` from `settle` after `shown`; its cost up to the sample
+    /// before the last one it was still there at (so that nothing of its
+    /// end is counted), and the wake-ups from there to 1 s after its end.
+    void measure_counted(CountedFigures& into, Steady::time_point shown,
+                         const std::function<bool()>& over, std::chrono::milliseconds settle,
+                         std::chrono::milliseconds step) {
+        game_.pump_until(shown + settle, over);
+        if (over()) return;
+        const ProcessSample first = sample(game_.pid());
+        ProcessSample older = first;
+        ProcessSample last = first;
+        Steady::time_point ended;
+        for (;;) {
+            ended = game_.pump_until(Steady::now() + step, over);
+            if (over()) break;
+            if (seconds_between(shown, ended) > 120) return;
+            older = last;
+            last = sample(game_.pid());
+        }
+        game_.pump_for(1s);
+        const Usage end = usage(older, sample(game_.pid()));
+        into.during.add(usage(first, older));
+        into.at_end.add(end.wakeups * seconds_between(older.at, Steady::now()));
+        into.length.add(seconds_between(shown, ended));
+        into.sampled.add(seconds_between(first.at, older.at));
     }
 
     const Settings& settings_;
@@ -223,9 +347,19 @@ void terminal_part(const Settings& settings) {
     const std::vector<Peer> found = peers();
     for (int run = 0; run < settings.runs; ++run) {
         floor.add(poll_forever(settings));
-        Session session(settings, f);
-        if (!session.play()) std::fprintf(stderr, "floor: terminal run %d failed\n", run + 1);
-        for (const Peer& p : found) peer_once(settings, p, peer_figures[p.name]);
+        // Two games at once, each in a terminal of its own (a process's
+        // figures are its own), and the peers after the second: the
+        // standings take a minute, the rest of a round about two.
+        Session round(settings, f);
+        Session standings(settings, f);
+        std::thread beside([&] {
+            if (!standings.play_to_the_standings())
+                std::fprintf(stderr, "floor: terminal run %d failed at the standings\n", run + 1);
+            for (const Peer& p : found) peer_once(settings, p, peer_figures[p.name]);
+        });
+        if (!round.play_to_the_start())
+            std::fprintf(stderr, "floor: terminal run %d failed before the start\n", run + 1);
+        beside.join();
     }
     std::string peer_idle;
     std::string peer_rss;
@@ -238,18 +372,36 @@ void terminal_part(const Settings& settings) {
     const std::string floor_text =
         "poll(-1): " + floor.text() +
         (peer_idle.empty() ? "" : "; wake-ups of other games at their first screen" + peer_idle);
-    const std::pair<const char*, const Idle*> waits[] = {
-        {"terminal, the title (a key wait, nothing due)", &f.title},
-        {"terminal, a question (a key wait, nothing due)", &f.question},
-        {"terminal, the start prompt (a key wait, nothing due)", &f.start_prompt},
-        {"terminal, the instructions (a key wait, nothing due)", &f.instructions},
+    const auto floor_ratio = [&floor](const Idle& idle) {
+        return ratio(idle.wakeups.median(), floor.wakeups.median(), " wake-ups/s");
     };
-    for (const auto& [what, idle] : waits)
-        row(what, idle->text(), floor_text,
-            ratio(idle->wakeups.median(), floor.wakeups.median(), " wake-ups/s"));
+    for (const char* wait : key_waits) {
+        const Idle& idle = f.waits[wait];
+        row(std::string("terminal, ") + wait + " (a key wait, nothing due)",
+            idle.text() + " (" + idle.threads() + ")", floor_text, floor_ratio(idle));
+    }
+    const auto counted = [&](const std::string& what, const CountedFigures& c,
+                             const std::string& length) {
+        row("terminal, " + what,
+            c.during.text() + " (" + c.during.threads() + ") over " + c.sampled.range("%.1f") +
+                " s of it; at its end " + c.at_end.range("%.0f") + " wake-ups; shown " +
+                c.length.range("%.2f") + " s",
+            floor_text + "; its length: " + length, floor_ratio(c.during));
+    };
+    counted("the name message (5400 pause passes)", f.message, "5400 passes of 1 ms, 5.4 s");
+    counted("the standings' counted wait (10000 reads)", f.standings,
+            "the last money box, its tones, 3 s, then 10000 reads of 5 ms: about 53.5 s");
+    // A wake-up is a sleep that ended (the program's own) or a thread put
+    // back on a processor after another took it from it (a preemption: the
+    // terminal that reads a frame often runs at once on the writer's core).
     row("terminal, the blinking menu",
-        f.menu.text() + " (" + f.menu_redraws.range("%.2f") + " redraws/s seen)",
-        "the blink needs 3.75 redraws/s", ratio(f.menu.wakeups.median(), 3.75) + " of 3.75/s");
+        f.menu.text() + " (" + f.menu.threads() + "); " + f.menu_redraws.range("%.2f") +
+            " redraws/s seen; a redraw: " + f.menu_per_redraw.range("%.2f") + " wake-ups, " +
+            f.menu_sleeps_per_redraw.range("%.2f") + " of them sleeps that ended, " +
+            f.menu_preempted_per_redraw.range("%.2f") + " preemptions",
+        "the blink needs 3.75 redraws/s, one wake-up each",
+        ratio(f.menu.wakeups.median(), 3.75) + " of 3.75/s; " +
+            format("%.2f", f.menu_sleeps_per_redraw.median()) + " sleeps a redraw");
     row("terminal, resident memory at the title",
         f.rss_mb.range("%.1f") + " MB (private " + f.private_mb.range("%.1f") + " MB), " +
             f.libraries.range("%.0f") + " shared libraries mapped",
