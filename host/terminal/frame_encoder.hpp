@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/terminal/frame.hpp"
+#include "host/terminal/sixel_colours.hpp"
 
 namespace kav::terminal {
 
@@ -41,6 +42,8 @@ struct TerminalFeatures {
     /// mode and back, with no escape sequence at all (no alternate screen,
     /// no modes).
     bool plain_text = false;
+    /// How sixel images' colour registers are written (`SixelColours`).
+    SixelColours sixel_colours = SixelColours::percent;
 
     friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };

@@ -65,7 +65,7 @@ std::string ImageEncoder::encode(const IndexedImage& image, const ImageLayout& l
     for (const auto& [first, last] : runs) {
         if (protocol_ == ImageProtocol::sixel) {
             body += cursor_to(layout.column, layout.row + first);
-            body += encode_sixel(image, first * unit, last * unit);
+            body += encode_sixel(image, first * unit, last * unit, colours_);
             continue;
         }
         for (int row = first; row < last; ++row) {

@@ -5,6 +5,7 @@
 
 #include "host/terminal/image_layout.hpp"
 #include "host/terminal/pixel_image.hpp"
+#include "host/terminal/sixel_colours.hpp"
 
 namespace kav::terminal {
 
@@ -31,7 +32,9 @@ ImageLimits image_limits(ImageProtocol protocol, int max_width = 0, int max_heig
 /// after them moves to its cells afresh.
 class ImageEncoder {
   public:
-    explicit ImageEncoder(ImageProtocol protocol) : protocol_(protocol) {}
+    /// Sixel colour registers are written the way `colours` says.
+    explicit ImageEncoder(ImageProtocol protocol, SixelColours colours = SixelColours::percent)
+        : protocol_(protocol), colours_(colours) {}
 
     /// The bytes for `image` placed by `layout`; empty when the terminal
     /// already shows it.
@@ -59,6 +62,7 @@ class ImageEncoder {
     };
 
     ImageProtocol protocol_;
+    SixelColours colours_;
     std::optional<Shown> shown_;
 };
 

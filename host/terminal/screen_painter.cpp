@@ -21,7 +21,10 @@ Frame border_frame(int width, int height, std::uint8_t colour) {
 }  // namespace
 
 ScreenPainter::ScreenPainter(const TerminalModes& modes, GraphicsPicture picture)
-    : modes_(modes), picture_(std::move(picture)), text_(modes.features), image_(modes.images) {}
+    : modes_(modes),
+      picture_(std::move(picture)),
+      text_(modes.features),
+      image_(modes.images, modes.features.sixel_colours) {}
 
 std::string ScreenPainter::paint(const Snapshot& snapshot, const CellGeometry& geometry,
                                  bool blink_on) {

@@ -11,12 +11,6 @@ void append_number(std::string& out, int value) {
     out += std::to_string(value);
 }
 
-/// A colour component (0-255) in the percent that sixel colour registers
-/// take, rounded to the nearest.
-int percent(std::uint32_t component) {
-    return static_cast<int>((component * 100 + 127) / 255);
-}
-
 /// `count` sixels `c` in a row: repeated with `!` where that is shorter.
 void append_run(std::string& out, char c, int count) {
     if (count >= 4) {
@@ -30,7 +24,7 @@ void append_run(std::string& out, char c, int count) {
 
 }  // namespace
 
-std::string encode_sixel(const IndexedImage& image, int first, int last) {
+std::string encode_sixel(const IndexedImage& image, int first, int last, SixelColours how) {
     first = std::clamp(first, 0, image.height);
     last = std::clamp(last, first, image.height);
     const int height = last - first;
@@ -38,17 +32,8 @@ std::string encode_sixel(const IndexedImage& image, int first, int last) {
     append_number(out, image.width);
     out += ';';
     append_number(out, height);
-    for (std::size_t i = 0; i < image.palette.size(); ++i) {
-        const std::uint32_t rgb = image.palette[i];
-        out += '#';
-        append_number(out, static_cast<int>(i));
-        out += ";2;";
-        append_number(out, percent((rgb >> 16) & 0xFF));
-        out += ';';
-        append_number(out, percent((rgb >> 8) & 0xFF));
-        out += ';';
-        append_number(out, percent(rgb & 0xFF));
-    }
+    for (std::size_t i = 0; i < image.palette.size(); ++i)
+        out += sixel_register(static_cast<int>(i), image.palette[i], how);
 
     const std::size_t colours = image.palette.size();
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(image.width) * colours);

@@ -94,6 +94,11 @@ bool holds_test_colour(std::string_view sgr) {
 bool take_dcs(std::string_view body, TerminalAnswers& answers) {
     // DECRQSS: 1 $ r <setting> (0 $ r: not understood).
     if (body.substr(0, 3) == "0$r") return true;
+    // XTVERSION: > | name and version.
+    if (body.substr(0, 2) == ">|") {
+        answers.version = std::string(body.substr(2));
+        return true;
+    }
     if (body.substr(0, 3) != "1$r" || !ends_with(body, "m")) return false;
     if (holds_test_colour(body.substr(3, body.size() - 4))) answers.truecolor = true;
     return true;
@@ -178,10 +183,11 @@ std::string capability_query(bool multiplexer) {
     query += "\x1b[?u";                               // kitty keyboard flags
     if (!multiplexer)
         query +=
-            "\x1b[16t"                                // the cell size in pixels
-            "\x1b[?2;1;0S"                            // the largest sixel image
-            "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";  // a 24-bit colour read back
-    return query + palette_questions() + "\x1b[c";    // the palette, the fence
+            "\x1b[16t"                               // the cell size in pixels
+            "\x1b[?2;1;0S"                           // the largest sixel image
+            "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"  // a 24-bit colour read back
+            "\x1b[>q";                               // the terminal's name
+    return query + palette_questions() + "\x1b[c";   // the palette, the fence
 }
 
 std::string palette_query() {

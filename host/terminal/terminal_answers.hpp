@@ -36,6 +36,9 @@ struct TerminalAnswers {
     std::array<std::string, 16> palette_said{};
     /// The same colours as answered again, after they were set.
     std::array<std::optional<std::uint32_t>, 16> palette_read_back{};
+    /// The terminal's name and version, as it answered XTVERSION
+    /// (`Konsole 22.12.3`); empty where it did not.
+    std::string version;
 
     /// All 16 colours of the palette were answered.
     bool palette_known() const;
@@ -45,7 +48,8 @@ struct TerminalAnswers {
 
 /// The questions asked at start, in one write: the kitty graphics query,
 /// the kitty keyboard flags, the cell size, the sixel geometry, a 24-bit
-/// colour set and read back with DECRQSS (and the colours reset), the 16
+/// colour set and read back with DECRQSS (and the colours reset), the
+/// terminal's name and version (XTVERSION), the 16
 /// palette colours, and last the primary device attributes, which every
 /// terminal answers, as the fence after which nothing more will come.
 /// Inside a terminal multiplexer (`multiplexer`: tmux, screen) only the

@@ -21,6 +21,7 @@ TerminalFeatures detect_features(const char* term, const char* colorterm) {
     // The Linux console takes neither DECSCUSR nor its space intermediate:
     // it would print the final letter.
     features.cursor_shape = !linux_console;
+    features.sixel_colours = sixel_colours_of_term(term);
     if (colorterm != nullptr &&
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
         features.colours = ColourMode::truecolor;

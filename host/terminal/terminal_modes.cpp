@@ -93,6 +93,8 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeature
     f.kitty_images = modes.images == ImageProtocol::kitty;
     f.kitty_keyboard = forced.kitty_keyboard.value_or(answers.kitty_keyboard.has_value());
     f.palette_at_start = answers.palette_said;
+    if (const auto sixel_colours = sixel_colours_of_version(answers.version))
+        f.sixel_colours = *sixel_colours;
     if (forced.colours) {
         f.colours = *forced.colours;
         f.pc_palette = forced.palette.value_or(false);

@@ -88,6 +88,10 @@ struct Row {
     /// The race is also played in a window made larger, where the picture
     /// must grow.
     bool grows = false;
+    /// How far a component of the image's colours may be from the PC's: 0
+    /// where they are exact, 3 where the terminal turns sixel's percent into
+    /// a byte with no way to 0x55 (33% shows 0x54, 34% 0x57).
+    int image_slack = 0;
     /// A terminal on Wayland (on a private headless sway, see
     /// e2e/wayland_desk.hpp), where keys are put into its terminal device's
     /// input as the bytes it sends for them (`typed`, from xdotool's names).
@@ -145,12 +149,11 @@ Rgb shown(Colours colours, Rgb pc, bool text = false) {
     return pc;
 }
 
-/// Colours as a terminal shows them: sixel colour registers are in percent,
-/// so a component may be one or two off.
-bool near(Rgb a, Rgb b) {
+/// True when no component of `a` and `b` is more than `slack` apart.
+bool near(Rgb a, Rgb b, int slack) {
     for (int shift : {0, 8, 16}) {
         const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d < -3 || d > 3) return false;
+        if (d < -slack || d > slack) return false;
     }
     return true;
 }
@@ -202,6 +205,10 @@ std::optional<Place> find_cells(const Shot& shot, Rgb background, ImageProtocol 
 struct View {
     const Shot& shot;
     const Place& place;
+    /// How far the picture's colours may be from the PC's (Row::image_slack).
+    int slack = 0;
+
+    bool near(Rgb a, Rgb b) const { return kav::near(a, b, slack); }
 
     /// The colour of the graphics screen's pixel (x, y), where the image
     /// shows its top left corner.
@@ -368,7 +375,7 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 last_ = std::move(*shot);
                 if (place_ && last_.width >= place_->left + 80 * place_->geometry.cell_width &&
                     last_.height >= place_->top + 25 * place_->geometry.cell_height &&
-                    seen(View{last_, *place_}))
+                    seen(View{last_, *place_, GetParam().image_slack}))
                     return true;
             }
             if (terminal_->wait_exit() || !connected()) return false;
@@ -387,7 +394,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 last_ = std::move(*shot);
                 place_ = find_cells(last_, background, protocol_of(GetParam()));
                 if (place_ && View{last_, *place_}.cell(24, 80) == background &&
-                    View{last_, *place_}.corner(1, 1) == background && seen(View{last_, *place_}))
+                    View{last_, *place_}.corner(1, 1) == background &&
+                    seen(View{last_, *place_, GetParam().image_slack}))
                     return true;
                 place_.reset();
             }
@@ -485,7 +493,7 @@ bool horse_at_start(const View& view, int lane) {
     for (int y = 40 * (lane - 1); y < 40 * (lane - 1) + 8; ++y)
         for (int x = 8; x < 30; ++x) {
             const bool in_figure = figure.count({x, y}) > 0;
-            if (!near(view.pixel(x, y), in_figure ? light_red : light_green)) return false;
+            if (!view.near(view.pixel(x, y), in_figure ? light_red : light_green)) return false;
         }
     return true;
 }
@@ -498,7 +506,7 @@ bool letter_at(const View& view, int row, int column, unsigned char character) {
         for (int x = 0; x < 8; ++x) {
             const bool ink = (glyph[y] & (0x80 >> x)) != 0;
             const Rgb shown = view.pixel((column - 1) * 8 + x, (row - 1) * 8 + y);
-            if (!near(shown, ink ? yellow : light_green)) return false;
+            if (!view.near(shown, ink ? yellow : light_green)) return false;
         }
     return true;
 }
@@ -558,7 +566,7 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
         ASSERT_TRUE(wait_for([&](const View& v) {
             for (int i = 0; i < 5; ++i) {
                 const Rgb pc = host::pc_colour(shown_at[i]);
-                if (is_image_mode(row) ? !near(v.pixel(xs[i], 100), pc)
+                if (is_image_mode(row) ? !v.near(v.pixel(xs[i], 100), pc)
                                        : v.cell(13, xs[i] / 4 + 1) != colour(pc))
                     return false;
             }
@@ -605,8 +613,8 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
             if (!v.place.layout.fits()) return false;
             bool horses = true;
             for (int lane = 1; lane <= 5 && horses; ++lane) horses = horse_at_start(v, lane);
-            return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
-                   near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
+            return v.near(v.pixel(50, 10), light_green) && v.near(v.pixel(318, 30), yellow) &&
+                   v.near(v.pixel(313, 150), yellow) && horses && letter_at(v, 9, 40, 'A') &&
                    letter_at(v, 14, 40, 'O') && border_around_image(v);
         })) << describe({}, {{50, 10}, {318, 30}, {313, 150}, {10, 0}, {12, 2}});
         if (row.grows) {
@@ -620,8 +628,8 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
                 terminal::layout_image(place_->geometry, terminal::image_limits(protocol_of(row)));
             ASSERT_EQ(place_->layout.scale, 2);
             ASSERT_TRUE(wait_for([](const View& v) {
-                return near(v.pixel(50, 10), light_green) && near(v.pixel(318, 30), yellow) &&
-                       near(v.pixel(313, 150), yellow) && letter_at(v, 9, 40, 'A') &&
+                return v.near(v.pixel(50, 10), light_green) && v.near(v.pixel(318, 30), yellow) &&
+                       v.near(v.pixel(313, 150), yellow) && letter_at(v, 9, 40, 'A') &&
                        letter_at(v, 14, 40, 'O') && border_around_image(v);
             })) << "the picture did not grow with the window: "
                 << describe({}, {{50, 10}, {318, 30}, {313, 150}});
@@ -736,8 +744,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Row{"xterm", "xterm", "xterm", xterm,
                         "graphics=cells keys=legacy colours=24bit", Colours::exact},
                     Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
-                        "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false,
-                        true},
+                        "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false, true,
+                        3},
                     Row{"kitty",
                         "kitty",
                         "kitty",
@@ -820,6 +828,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         false,
                         false,
+                        3,
                         foot_keys}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 

@@ -76,6 +76,8 @@ TEST(TerminalAnswers, EachAnswerTellsItsPart) {
          with([](auto& a) { a.truecolor = true; })},
         {"rounded to the 256 colours", "\x1bP1$r0;48;5;16m\x1b\\", true, {}},
         {"not understood", "\x1bP0$r\x1b\\", true, {}},
+        {"name and version", "\x1bP>|Konsole 22.12.3\x1b\\", true,
+         with([](auto& a) { a.version = "Konsole 22.12.3"; })},
         {"palette, ST", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\", true, with([](auto& a) {
              a.palette_at_start[1] = 0xCD0000;
              a.palette_said[1] = "rgb:cdcd/0000/0000";
@@ -293,6 +295,17 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
               "graphics=kitty keys=kitty colours=8");
     EXPECT_EQ(describe_modes(choose_modes(indexed, eight, {}, true)),
               "graphics=cells keys=legacy colours=palette");
+
+    // Sixel colours the way the terminal's version says, else as its name
+    // (TERM) said.
+    TerminalAnswers konsole = xterm;
+    konsole.version = "Konsole 22.12.3";
+    EXPECT_EQ(choose_modes(konsole, eight, {}, false).features.sixel_colours,
+              SixelColours::wrapped_percent);
+    TerminalFeatures mlterm = eight;
+    mlterm.sixel_colours = SixelColours::bytes;
+    EXPECT_EQ(choose_modes(xterm, mlterm, {}, false).features.sixel_colours, SixelColours::bytes);
+    EXPECT_EQ(choose_modes(xterm, eight, {}, false).features.sixel_colours, SixelColours::percent);
 
     const ForcedModes wrong = forced_modes("png", "vt52", "4096");
     EXPECT_FALSE(wrong.graphics);

@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,11 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/palette.hpp"
 #include "host/terminal/image_encoder.hpp"
 #include "host/terminal/image_layout.hpp"
 #include "host/terminal/kitty_graphics.hpp"
 #include "host/terminal/screen_painter.hpp"
 #include "host/terminal/sixel.hpp"
+#include "host/terminal/sixel_colours.hpp"
 
 namespace kav::terminal {
 namespace {
@@ -354,6 +358,48 @@ TEST(Sixel, RunsAndEmptyEndsAreShort) {
               "#0!100~$#1!100?!200~-"
               "#0!100~$#1!100?!200~"
               "\x1b\\");
+}
+
+TEST(Sixel, ColourRegistersShowThePcsColoursExactlyWhereTheTerminalHasAWay) {
+    // Each terminal's component from a register's number, as measured:
+    // xterm and foot round percent (33% shows 0x54, 67% 0xAB), konsole 22
+    // truncates and keeps the low byte (134% shows 0x55), mlterm takes
+    // colour space 3 as 0-255.
+    struct Way {
+        SixelColours how;
+        int space;
+        int (*shown)(int);
+        int off_by;  // at most
+    };
+    const Way ways[] = {
+        {SixelColours::percent, 2, [](int p) { return (p * 255 + 50) / 100; }, 1},
+        {SixelColours::wrapped_percent, 2, [](int p) { return (p * 255 / 100) & 0xFF; }, 0},
+        {SixelColours::bytes, 3, [](int v) { return v; }, 0},
+    };
+    for (const Way& way : ways)
+        for (const std::uint32_t pc : host::pc_colours) {
+            const std::string text = sixel_register(7, pc, way.how);
+            SCOPED_TRACE(text);
+            int space = 0, r = 0, g = 0, b = 0;
+            ASSERT_EQ(std::sscanf(text.c_str(), "#7;%d;%d;%d;%d", &space, &r, &g, &b), 4);
+            EXPECT_EQ(space, way.space);
+            const int wanted[3] = {static_cast<int>(pc >> 16), static_cast<int>(pc >> 8 & 0xFF),
+                                   static_cast<int>(pc & 0xFF)};
+            const int given[3] = {r, g, b};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LE(std::abs(way.shown(given[i]) - wanted[i]), way.off_by) << i;
+        }
+    EXPECT_EQ(sixel_register(3, 0x55FF55, SixelColours::wrapped_percent), "#3;2;134;100;134");
+    EXPECT_EQ(sixel_register(3, 0xAA5500, SixelColours::bytes), "#3;3;170;85;0");
+
+    // The way by the terminal's name and its answer to XTVERSION.
+    EXPECT_EQ(sixel_colours_of_term("mlterm"), SixelColours::bytes);
+    for (const char* term : {"xterm", "foot", "xterm-256color", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(sixel_colours_of_term(term), SixelColours::percent);
+    EXPECT_EQ(sixel_colours_of_version("Konsole 22.12.3"), SixelColours::wrapped_percent);
+    // Not measured: no way is assumed.
+    for (const char* version : {"Konsole 23.08.1", "XTerm(379)", "foot(1.13.1)", ""})
+        EXPECT_EQ(sixel_colours_of_version(version), std::nullopt) << version;
 }
 
 TEST(KittyGraphics, CommandsInGoldenBytesAndBackToTheirPixels) {
