@@ -3,21 +3,23 @@
 // VT340 (sixel), kitty (its own graphics and keyboard), rxvt-unicode, st,
 // mlterm, alacritty, konsole, xfce4-terminal (VTE), zutty, and tmux and GNU
 // screen inside xterm; and foot on a private headless Wayland desktop
-// (e2e/wayland_desk.hpp). Keys are typed with xdotool (into foot's terminal
-// device as the bytes foot sends), the terminal's window is read back from
-// the server. Each row: a chart of the 16 colours as backgrounds and as text
-// (terminal_colour_chart.cpp) before the game; the title stays until a key;
-// the modes the program says it chose are the ones expected of that
-// terminal; the colours on screen are the PC's, or that terminal's fallback;
-// the race at known pixels (the horses' exact figures, the finish word's
-// letters) or in characters; the betting screen after the race clean of it;
-// Ctrl+F12 only beeps and Esc ends the program; and after it the terminal's
-// palette, default colours, keyboard flags and title are as before and the
-// shell's next line is in the terminal's own colours. A terminal that is not
-// installed skips its row and says which package it is in; so does foot
-// where keys cannot be put into a terminal's input (TIOCSTI).
+// (e2e/wayland_desk.hpp). Keys are typed with xdotool (in foot, as the
+// bytes foot sends, by a typist in its shell: e2e/terminal_typist.cpp), the
+// terminal's window is read back from the server. Each row: a chart of the
+// 16 colours as backgrounds and as text (terminal_colour_chart.cpp) before
+// the game; the title stays until a key; the modes the program says it
+// chose are the ones expected of that terminal; the colours on screen are
+// the PC's, or that terminal's fallback; the race at known pixels (the
+// horses' exact figures, the finish word's letters) or in characters; the
+// betting screen after the race clean of it; Ctrl+F12 only beeps and Esc
+// ends the program; and after it the terminal's palette, default colours,
+// keyboard flags and title are as before and the shell's next line is in the
+// terminal's own colours. A terminal that is not installed skips its row and
+// says which package it is in; so does foot where a process may not put keys
+// into its terminal's input (TIOCSTI).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -93,8 +95,9 @@ struct Row {
     /// a byte with no way to 0x55 (33% shows 0x54, 34% 0x57).
     int image_slack = 0;
     /// A terminal on Wayland (on a private headless sway, see
-    /// e2e/wayland_desk.hpp), where keys are put into its terminal device's
-    /// input as the bytes it sends for them (`typed`, from xdotool's names).
+    /// e2e/wayland_desk.hpp), whose keys a typist in its shell puts into its
+    /// terminal's input as the bytes it sends for them (`typed`, from
+    /// xdotool's names).
     std::string (*typed)(const std::string& key) = nullptr;
 
     bool wayland() const { return typed != nullptr; }
@@ -274,6 +277,7 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         std::string binary = given;
         std::string probe = KAV_TERMINAL_PROBE;
         std::string chart = KAV_COLOUR_CHART;
+        std::string typist = KAV_TERMINAL_TYPIST;
         dir_ = testing::TempDir() + "terminal_matrix_" + row.name + "_" + std::to_string(getpid());
         ASSERT_EQ(system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "/home'").c_str()), 0);
         log_ = dir_ + "/terminal.log";
@@ -284,12 +288,13 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             // The programs where the desktop's user can run them (a build
             // under /root is not).
             std::filesystem::create_directories(dir_ + "/bin");
-            for (std::string* program : {&binary, &probe, &chart}) {
+            for (std::string* program : {&binary, &probe, &chart, &typist}) {
                 const std::string copy =
                     dir_ + "/bin/" + std::filesystem::path(*program).filename().string();
                 std::filesystem::copy_file(*program, copy);
                 *program = copy;
             }
+            ASSERT_EQ(mkfifo((dir_ + "/keys").c_str(), 0600), 0);
             ASSERT_TRUE(desk_->give(dir_)) << dir_;
         } else {
             server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log");
@@ -305,9 +310,9 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         // looks at the terminal, then the shell's next line.
         const std::string d = "'" + dir_ + "'";
         const std::string script =
-            "cd " + d +
-            "; tty > tty; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
-            probe + "' before; '" + chart + "' 2> chart; KAVALORIUM_SAY_MODES=1 '" + binary +
+            "cd " + d + "; " + (desk_ ? "'" + typist + "' keys 2> typist & " : std::string()) +
+            "[ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" + probe +
+            "' before; '" + chart + "' 2> chart; KAVALORIUM_SAY_MODES=1 '" + binary +
             "' 2> modes; '" + probe +
             "' after before; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; "
             "printf "
@@ -352,6 +357,7 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
     }
 
     void TearDown() override {
+        if (keys_ >= 0) close(keys_);
         terminal_.reset();
         // A multiplexer's server lives apart from the terminal: ended too.
         const Row& row = GetParam();
@@ -427,11 +433,17 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
     /// terminal device, as fast as xdotool types them.
     void keys(const std::string& names) {
         if (desk_) {
-            const std::string device = read_file(dir_ + "/tty");
+            // The typist opens the pipe's other end once the shell runs.
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (keys_ < 0 && std::chrono::steady_clock::now() < until) {
+                keys_ = open((dir_ + "/keys").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (keys_ < 0) std::this_thread::sleep_for(20ms);
+            }
+            ASSERT_GE(keys_, 0) << "the typist did not start: " << read_file(dir_ + "/typist");
+            fcntl(keys_, F_SETFL, 0);
             for (const std::string& name : e2e::key_names(names)) {
-                ASSERT_TRUE(
-                    e2e::type_into(device.substr(0, device.find('\n')), GetParam().typed(name)))
-                    << "could not type " << name << " into " << device;
+                ASSERT_TRUE(e2e::write_to_pipe(keys_, GetParam().typed(name)))
+                    << "could not type " << name << ": " << read_file(dir_ + "/typist");
                 std::this_thread::sleep_for(60ms);
             }
             return;
@@ -477,6 +489,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
 
     std::unique_ptr<XServer> server_;
     std::unique_ptr<WaylandDesk> desk_;
+    /// The pipe to the typist in the terminal's shell (Wayland rows).
+    int keys_ = -1;
     std::unique_ptr<ChildProcess> terminal_;
     std::unique_ptr<ProgramWindow> window_;
     std::string dir_;

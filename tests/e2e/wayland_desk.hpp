@@ -9,12 +9,13 @@
 // after the change of user, which clears it), in a runtime folder of that
 // user's own; a test running as another user starts them as itself.
 //
-// Keys do not go through the compositor: `type_into` puts bytes into the
-// input of a terminal device (TIOCSTI), as if the terminal had sent them.
+// Keys do not go through the compositor: a typist in the terminal's shell
+// (e2e/terminal_typist.cpp) puts the bytes the terminal would send into its
+// terminal's input (TIOCSTI).
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
-#include <termios.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,37 +34,43 @@
 
 namespace kav::e2e {
 
-/// Why bytes cannot be put into a terminal's input here, or "" when they
-/// can: tried on a pseudo-terminal of this process's own, which, not being
-/// its controlling terminal, needs what the terminal under test needs.
+/// Why a process cannot put bytes into its own terminal's input here
+/// (TIOCSTI, e2e/terminal_typist.cpp), or "" when it can: Linux refuses it
+/// to a process without CAP_SYS_ADMIN once /proc/sys/dev/tty/legacy_tiocsti
+/// is 0.
 inline std::string why_no_typing() {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return std::string("no pseudo-terminal: ") + std::strerror(errno);
-    std::string why;
-    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
-    const int slave = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    const char byte = 'x';
-    if (slave < 0) {
-        why = "no pseudo-terminal";
-    } else if (ioctl(slave, TIOCSTI, &byte) != 0) {
-        why = std::string("TIOCSTI is refused (") + std::strerror(errno) +
-              "): it needs CAP_SYS_ADMIN for a terminal that is not the caller's own, and "
-              "/proc/sys/dev/tty/legacy_tiocsti set to 1 or CAP_SYS_ADMIN";
-    }
-    if (slave >= 0) close(slave);
-    close(master);
-    return why;
+    std::string legacy;
+    std::getline(std::ifstream("/proc/sys/dev/tty/legacy_tiocsti"), legacy);
+    if (legacy != "0") return {};
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("CapEff:") &&
+            (std::stoull(line.substr(7), nullptr, 16) >> 21 & 1) != 0)  // CAP_SYS_ADMIN
+            return {};
+    return "TIOCSTI is refused: /proc/sys/dev/tty/legacy_tiocsti is 0 and the test has no "
+           "CAP_SYS_ADMIN";
 }
 
-/// Puts `bytes` into the input of terminal device `device`, as if the
-/// terminal had sent them; false if it could not.
-inline bool type_into(const std::string& device, const std::string& bytes) {
-    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool typed = true;
-    for (const char byte : bytes) typed = typed && ioctl(fd, TIOCSTI, &byte) == 0;
-    close(fd);
-    return typed;
+/// Writes bytes into a pipe without this process dying of SIGPIPE when its
+/// reader is gone (the write fails instead).
+inline bool write_to_pipe(int fd, const std::string& bytes) {
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    // A SIGPIPE the failed write raised is taken here, not later.
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return done == bytes.size();
 }
 
 class WaylandDesk {
