@@ -2,7 +2,9 @@
 // this machine: every figure next to a reference measured in the same run
 // (a bare poll() loop, /bin/true, /bin/echo in the same terminal, other
 // terminal games at their first screen, an idle SDL_WaitEvent window loop,
-// `xclock -update 1`), with the ratio of the medians.
+// `xclock -update 1`), with the ratio of the medians. The window and its two
+// references run on one X server at the same time, so that each run sets
+// them side by side over the same seconds.
 //
 //   floor TERMINAL-PROGRAM WINDOW-PROGRAM SDL-WAIT-PROGRAM
 //
@@ -504,67 +506,125 @@ void start_part(const Settings& settings) {
 
 // --- the window program --------------------------------------------------
 
-/// A program on the X server `display` for a while: its cost over the last
-/// `seconds`, after `settle`; `prepare` runs once the window shows.
-std::optional<Usage> on_display(const std::string& display, const std::vector<std::string>& argv,
-                                const std::string& window_name, double seconds,
-                                const std::string& keys = "") {
-    const pid_t pid =
-        spawn_quiet(argv, environment_with({"DISPLAY=" + display, "WAYLAND_DISPLAY"}));
-    const std::string xdotool = "DISPLAY=" + display + " timeout 30 xdotool";
-    const std::string find =
-        xdotool + " search --sync --name '" + window_name + "' >/dev/null 2>&1";
-    if (std::system(find.c_str()) != 0) {
-        stop_child(pid);
-        return std::nullopt;
+/// Several programs on one X server at once.
+class OnDisplay {
+  public:
+    explicit OnDisplay(const std::string& display) : display_(display) {}
+    OnDisplay(const OnDisplay&) = delete;
+    OnDisplay& operator=(const OnDisplay&) = delete;
+    ~OnDisplay() {
+        for (const pid_t pid : pids_) stop_child(pid);
     }
-    std::this_thread::sleep_for(1s);
-    if (!keys.empty())
-        std::system((xdotool + " search --name '" + window_name + "' windowfocus --sync key " +
-                     keys + " >/dev/null 2>&1")
-                        .c_str());
-    std::this_thread::sleep_for(1500ms);
-    const Usage u = measure_pid(pid, seconds);
-    stop_child(pid);
-    return u;
+
+    /// Starts `argv` and waits for its window named `window_name` (an
+    /// extended regular expression); the process, or -1 when no window came.
+    pid_t start(const std::vector<std::string>& argv, const std::string& window_name) {
+        const pid_t pid =
+            spawn_quiet(argv, environment_with({"DISPLAY=" + display_, "WAYLAND_DISPLAY"}));
+        pids_.push_back(pid);
+        return xdotool("search --sync --name '" + window_name + "'") ? pid : -1;
+    }
+    /// xdotool's `command` ("key F2", "type 1") into the window `window_name`.
+    bool send(const std::string& window_name, const std::string& command) {
+        return xdotool("search --name '" + window_name + "' windowfocus --sync " + command);
+    }
+
+  private:
+    bool xdotool(const std::string& args) const {
+        const std::string command =
+            "DISPLAY=" + display_ + " timeout 30 xdotool " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string display_;
+    std::vector<pid_t> pids_;
+};
+
+struct WindowFigures {
+    Idle title, menu, instructions, question, start_prompt;
+    Idle xclock, sdl_wait;  // over the same seconds as the menu
+    Figures menu_ratio;     // each run's window against xclock at the menu
+};
+
+/// One run: the game's window, `xclock -update 1` and an idle SDL_WaitEvent
+/// window on one Xvfb at the same time; the game through its waits, each
+/// measured for `seconds` after it settled, the references beside the menu.
+bool window_run(const Settings& settings, WindowFigures& f) {
+    XServer x;
+    if (x.display.empty()) return false;
+    OnDisplay on(x.display);
+    const std::string game_window = "^Kavalorium$";
+    const pid_t game = on.start({settings.window_binary}, game_window);
+    const std::string xclock_program = find_program("xclock");
+    const pid_t xclock =
+        xclock_program.empty() ? -1 : on.start({xclock_program, "-update", "1"}, "^xclock$");
+    const pid_t sdl_wait =
+        settings.sdl_wait_binary.empty() ? -1 : on.start({settings.sdl_wait_binary}, "^sdl_wait$");
+    if (game < 0) return false;
+    const auto settle = [] { sleep_seconds(1.5); };
+    const auto step = [&](const std::vector<std::string>& commands) {
+        bool sent = true;
+        for (const std::string& command : commands) sent = sent && on.send(game_window, command);
+        settle();
+        return sent;
+    };
+    settle();
+    f.title.add(measure_pid(game, settings.seconds));
+    if (!step({"key x"})) return false;
+    {
+        const ProcessSample game_before = sample(game);
+        const ProcessSample xclock_before = sample(xclock);
+        const ProcessSample sdl_wait_before = sample(sdl_wait);
+        sleep_seconds(settings.seconds);
+        const Usage menu = usage(game_before, sample(game));
+        f.menu.add(menu);
+        if (xclock > 0) {
+            const Usage reference = usage(xclock_before, sample(xclock));
+            f.xclock.add(reference);
+            if (reference.core_percent > 0)
+                f.menu_ratio.add(menu.core_percent / reference.core_percent);
+        }
+        if (sdl_wait > 0) f.sdl_wait.add(usage(sdl_wait_before, sample(sdl_wait)));
+    }
+    if (!step({"key F1"})) return false;
+    f.instructions.add(measure_pid(game, settings.seconds));
+    if (!step({"key x", "key F2"})) return false;
+    f.question.add(measure_pid(game, settings.seconds));
+    // One player, A, on horse 1 for 1: the start prompt.
+    for (const char* answer : {"1", "A", "1", "1"})
+        if (!step({std::string("type ") + answer, "key Return"})) return false;
+    f.start_prompt.add(measure_pid(game, settings.seconds));
+    return true;
 }
 
 void window_part(const Settings& settings) {
-    section("window program (kavalorium, under Xvfb)");
+    section("window program (kavalorium, under Xvfb, beside its references on the same server)");
     if (find_program("Xvfb").empty() || find_program("xdotool").empty()) {
         std::printf("  (needs Xvfb and xdotool)\n");
         return;
     }
-    Idle game;
-    Idle xclock;
-    Idle sdl_wait;
-    const std::string xclock_program = find_program("xclock");
-    for (int run = 0; run < settings.runs; ++run) {
-        XServer x;
-        if (x.display.empty()) {
-            std::printf("  (Xvfb did not start)\n");
-            return;
-        }
-        if (!xclock_program.empty())
-            if (auto u = on_display(x.display, {xclock_program, "-update", "1"}, "^xclock$",
-                                    settings.seconds))
-                xclock.add(*u);
-        if (!settings.sdl_wait_binary.empty())
-            if (auto u = on_display(x.display, {settings.sdl_wait_binary}, "^sdl_wait$",
-                                    settings.seconds))
-                sdl_wait.add(*u);
-        if (auto u = on_display(x.display, {settings.window_binary}, "^Kavalorium$",
-                                settings.seconds, "x"))
-            game.add(*u);
-        else
-            std::fprintf(stderr, "floor: the window did not show (run %d)\n", run + 1);
-    }
-    row("window, the blinking menu under Xvfb", game.text(),
-        "xclock -update 1: " + xclock.text() + "; an idle SDL_WaitEvent window: " + sdl_wait.text(),
-        ratio(game.core.median(), xclock.core.median()) +
-            " of xclock's processor time (the bound: "
-            "1.5x); wake-ups " +
-            ratio(game.wakeups.median(), 3.75) + " of the blink's 3.75/s");
+    WindowFigures f;
+    for (int run = 0; run < settings.runs; ++run)
+        if (!window_run(settings, f))
+            std::fprintf(stderr, "floor: window run %d failed\n", run + 1);
+    const std::string idle_window = "an idle SDL_WaitEvent window: " + f.sdl_wait.text();
+    const std::pair<const char*, const Idle*> waits[] = {
+        {"window, the title (a key wait, nothing due)", &f.title},
+        {"window, the instructions (a key wait, nothing due)", &f.instructions},
+        {"window, the start prompt (a key wait, nothing due)", &f.start_prompt},
+    };
+    for (const auto& [what, idle] : waits)
+        row(what, idle->text(), idle_window,
+            ratio(idle->wakeups.median(), f.sdl_wait.wakeups.median(), " wake-ups/s"));
+    row("window, a question (the line-input cursor blinks)", f.question.text(),
+        "the cursor turns 7.5 times a second; " + idle_window,
+        ratio(f.question.wakeups.median(), 7.5) + " of 7.5/s");
+    row("window, the blinking menu", f.menu.text(),
+        "xclock -update 1 over the same seconds: " + f.xclock.text() + "; " + idle_window,
+        ratio(f.menu.core.median(), f.xclock.core.median()) +
+            " of xclock's processor time, the ratio of the medians (each run: " +
+            f.menu_ratio.range("%.2fx") + "; the bound: 1.5x); wake-ups " +
+            ratio(f.menu.wakeups.median(), 3.75) + " of the blink's 3.75 turns/s");
 }
 
 }  // namespace

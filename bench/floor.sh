@@ -13,8 +13,11 @@
 #             --version against /bin/true; the start to the title's last
 #             line, the terminal answering, against /bin/echo to its line in
 #             the same pty;
-#   window    the blinking menu under Xvfb against `xclock -update 1` and an
-#             idle SDL_WaitEvent window;
+#   window    every wait (title, the blinking menu, the instructions, a
+#             question with its blinking cursor, the start prompt) under
+#             Xvfb, with `xclock -update 1` and an idle SDL_WaitEvent window
+#             on the same server at the same time: the menu against xclock
+#             over the same seconds, the waits against the idle window;
 #   page      every wait (title, menu, instructions, a question, the start
 #             line) in headless Chromium against a page that blinks a canvas
 #             of the picture's size at the rate the game's page drew

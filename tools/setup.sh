@@ -57,7 +57,8 @@ kav_apt_get() {
     done
 }
 
-kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libncurses-dev zlib1g-dev)
+kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libxcb-sync-dev libgtest-dev libncurses-dev
+    zlib1g-dev)
 # What the tests need beyond the build: the terminal emulator library, a
 # private X server with its key sender, the X client library they read
 # the window with; the browsers the web page is tested in; and the real

@@ -21,6 +21,13 @@ struct BlinkPhase {
     friend bool operator==(const BlinkPhase&, const BlinkPhase&) = default;
 };
 
+/// `phase` in the parts set in `parts` alone, the others off: a part that
+/// does not blink looks the same in either half, so that a picture's blink
+/// shows the same two pictures turn after turn.
+constexpr BlinkPhase only_parts(BlinkPhase phase, BlinkPhase parts) {
+    return {parts.text_on && phase.text_on, parts.cursor_on && phase.cursor_on};
+}
+
 /// The phase `time` microseconds after the host's fixed moment.
 constexpr BlinkPhase blink_phase_at(Micros time) {
     return {(time / text_blink_half_period) % 2 == 0, (time / cursor_blink_half_period) % 2 == 0};

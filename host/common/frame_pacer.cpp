@@ -24,6 +24,7 @@ bool FramePacer::at_once() const {
 
 bool FramePacer::due(Micros now) const {
     if (pending_) return true;
+    if (ahead_until_) return now >= *ahead_until_;
     const BlinkPhase phase = blink_phase_at(now - origin_);
     return (blinking_.text_on && phase.text_on != drawn_phase_.text_on) ||
            (blinking_.cursor_on && phase.cursor_on != drawn_phase_.cursor_on);
@@ -33,7 +34,9 @@ std::optional<Micros> FramePacer::wake_at(Micros now) const {
     // When a frame is next due, then no sooner than it may be drawn: a wake
     // that could not draw would be one for nothing.
     Micros due_at = now;
-    if (!due(now)) {
+    if (!due(now) && ahead_until_) {
+        due_at = *ahead_until_;
+    } else if (!due(now)) {
         if (!blinking_.text_on && !blinking_.cursor_on) return std::nullopt;
         due_at = origin_ + next_blink_change(now - origin_, blinking_);
     }
@@ -51,6 +54,7 @@ void FramePacer::drawn(Micros now, BlinkPhase phase) {
     if (fresh_) last_picture_frame_ = now;
     pending_ = fresh_ = lost_at_once_ = false;
     drawn_phase_ = phase;
+    ahead_until_.reset();
 }
 
 }  // namespace kav::host

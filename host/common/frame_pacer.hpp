@@ -37,6 +37,11 @@ class FramePacer {
     /// The parts of the shown picture that change with the blink phase (those
     /// the host draws itself).
     void set_blinking(BlinkPhase parts) { blinking_ = parts; }
+    /// The blinking parts turn without the loop until `until` (the display
+    /// was handed their turns): no frame is due for a turn before then, and
+    /// one is at `until`, when the loop may hand on the next turns. Nothing:
+    /// the loop draws every turn itself. A frame drawn ends it.
+    void turns_ahead(std::optional<Micros> until) { ahead_until_ = until; }
 
     // --- what to do -----------------------------------------------------
 
@@ -63,6 +68,7 @@ class FramePacer {
     bool lost_at_once_ = false;
     BlinkPhase blinking_{false, false};
     BlinkPhase drawn_phase_{};
+    std::optional<Micros> ahead_until_;
 };
 
 }  // namespace kav::host

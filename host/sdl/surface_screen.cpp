@@ -40,6 +40,17 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     const bool same_snapshot = !whole && drawn_snapshot_ &&
                                drawn_snapshot_->generation == snapshot.generation &&
                                !snapshot.graphics;
+    if (x11_.turning()) {
+        // The server turns this snapshot's blink by itself.
+        if (same_snapshot) return true;
+        // The window shows the turned cells in one phase or the other: they
+        // show the surface's again.
+        const std::vector<SDL_Rect> turned = x11_.stop_turns();
+        const int count = static_cast<int>(turned.size());
+        if (count > 0 && !x11_.put(surface, turned.data(), count))
+            SDL_UpdateWindowSurfaceRects(window_, turned.data(), count);
+        window_phase_.reset();
+    }
     const host::BlinkPhase window_phase = window_phase_.value_or(drawn_phase_);
     // A turn the server has the pixels of: nothing to render or send.
     if (same_snapshot && window_phase != phase &&
@@ -80,6 +91,18 @@ bool SurfaceScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     drawn_phase_ = phase;
     whole_ = false;
     return true;
+}
+
+std::optional<Micros> SurfaceScreen::turn_ahead(const Snapshot& snapshot, host::BlinkPhase parts,
+                                                Micros origin, Micros now) {
+    if (whole_ || !drawn_snapshot_ || drawn_snapshot_->generation != snapshot.generation ||
+        snapshot.graphics)
+        return std::nullopt;
+    const bool turning = x11_.turning();
+    const std::optional<Micros> until = x11_.turn_ahead(snapshot.generation, parts, origin, now);
+    // Turns that broke off left the window in either phase.
+    if (turning && !x11_.turning()) whole_ = true;
+    return until;
 }
 
 void SurfaceScreen::draw_pixels(SDL_Surface* surface, const Snapshot& snapshot,

@@ -21,6 +21,8 @@ class SurfaceScreen final : public Screen {
 
     bool draw(const Snapshot& snapshot, host::BlinkPhase phase) override;
     void forget() override { whole_ = true; }
+    std::optional<Micros> turn_ahead(const Snapshot& snapshot, host::BlinkPhase parts,
+                                     Micros origin, Micros now) override;
 
   private:
     /// The whole picture rendered, then what changed in its pixels.

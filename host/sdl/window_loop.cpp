@@ -42,10 +42,12 @@ WindowLoop::WindowLoop(const Display& display, EventWait& wait, Console& console
       output_(output),
       screen_(display.screen()),
       shown_(console.snapshot()),
+      blinking_(host::blinking_parts(shown_, glyph_table())),
       // The blink counts from the window's start.
-      pacer_(frame_spacing(display.window()), steady_now(), steady_now()) {
+      blink_origin_(steady_now()),
+      pacer_(frame_spacing(display.window()), blink_origin_, blink_origin_) {
     // The console's first picture, drawn at once.
-    pacer_.set_blinking(host::blinking_parts(shown_, glyph_table()));
+    pacer_.set_blinking(blinking_);
     pacer_.picture_changed();
 }
 
@@ -156,7 +158,8 @@ void WindowLoop::take_new_picture() {
     Snapshot latest = console_.snapshot();
     if (latest.generation == shown_.generation) return;
     shown_ = std::move(latest);
-    pacer_.set_blinking(host::blinking_parts(shown_, glyph_table()));
+    blinking_ = host::blinking_parts(shown_, glyph_table());
+    pacer_.set_blinking(blinking_);
     pacer_.picture_changed();
 }
 
@@ -164,8 +167,10 @@ void WindowLoop::draw_when_due() {
     const Micros now = steady_now();
     const auto phase = pacer_.frame(now);
     if (!phase) return;
-    screen_.draw(shown_, *phase);
+    screen_.draw(shown_, host::only_parts(*phase, blinking_));
     pacer_.drawn(now, *phase);
+    // The display may make the next turns of the blink by itself.
+    pacer_.turns_ahead(screen_.turn_ahead(shown_, blinking_, blink_origin_, now));
 }
 
 // --- ending -------------------------------------------------------------

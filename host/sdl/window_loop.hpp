@@ -44,6 +44,8 @@ class WindowLoop {
     Screen& screen_;
     KeyMapper keys_;
     Snapshot shown_;
+    host::BlinkPhase blinking_;  // what of `shown_` blinks
+    Micros blink_origin_;
     host::FramePacer pacer_;
     std::optional<Micros> stop_asked_;
     bool full_screen_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "console/clock.hpp"
 #include "console/snapshot.hpp"
 #include "host/common/blink.hpp"
 
@@ -15,6 +18,16 @@ class Screen {
     /// What the window shows is gone (a new size, an exposure, a lost
     /// renderer): the next picture is drawn whole.
     virtual void forget() = 0;
+    /// Hands the display the turns of the blink of `snapshot`, last drawn at
+    /// `now`, for a while ahead (`parts` blink, counting from `origin`);
+    /// returns the time by which the loop hands on the next, or nothing when
+    /// the display cannot make them (the loop draws every turn). The next
+    /// picture drawn that is not the same snapshot's ends them.
+    virtual std::optional<Micros> turn_ahead(const Snapshot& /*snapshot*/,
+                                             host::BlinkPhase /*parts*/, Micros /*origin*/,
+                                             Micros /*now*/) {
+        return std::nullopt;
+    }
 };
 
 }  // namespace kav::window

@@ -9,6 +9,8 @@
 #include <array>
 #include <vector>
 
+#include "host/sdl/server_turns.hpp"
+
 namespace kav::window {
 
 namespace {
@@ -16,6 +18,12 @@ namespace {
 /// Above this many pixels SDL's update (through shared memory) is cheaper
 /// than the pixels through the connection: a whole picture, not a blink.
 constexpr long most_pixels = 256 * 256;
+
+/// How far ahead the server is given a blink's turns, and how long before
+/// the last of them the program hands on the next: a wake-up every seven
+/// seconds or so, and a second to spare for a busy machine.
+constexpr Micros turns_span = 8 * micros_per_second;
+constexpr Micros turns_lead = micros_per_second;
 
 /// The part of `r` inside a surface of `w` x `h`; empty when none is.
 SDL_Rect clipped(const SDL_Rect& r, int w, int h) {
@@ -58,7 +66,10 @@ struct X11Pixels::State {
     std::array<Kept, 2> kept;  // a blink's two phases
     int kept_w = 0;            // the pixmaps' size: the surface's
     int kept_h = 0;
-    std::size_t last = 0;  // the one written last
+    std::size_t last = 0;                // the one written last
+    std::optional<std::uint32_t> clock;  // the server's, once looked for (0: none)
+    std::unique_ptr<ServerTurns> turns;
+    Micros turned_through = 0;  // the time of the last turn handed to the server
 };
 
 X11Pixels::X11Pixels(SDL_Window* window) {
@@ -84,6 +95,7 @@ X11Pixels::X11Pixels(SDL_Window* window) {
 
 X11Pixels::~X11Pixels() {
     if (!state_) return;
+    state_->turns.reset();
     for (const Kept& kept : state_->kept)
         if (kept.pixmap != 0) XFreePixmap(state_->display, kept.pixmap);
     XFreeGC(state_->display, state_->gc);
@@ -141,12 +153,81 @@ bool X11Pixels::show(const Shown& shown) {
 
 void X11Pixels::copy_kept(const Kept& kept) {
     const State& state = *state_;
-    for (const SDL_Rect& rect : kept.rects) {
-        const SDL_Rect r = clipped(rect, state.kept_w, state.kept_h);
-        if (r.w == 0) continue;
+    for (const SDL_Rect& r : kept_rects(kept))
         XCopyArea(state.display, kept.pixmap, state.window, state.gc, r.x, r.y,
                   static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), r.x, r.y);
+}
+
+std::vector<SDL_Rect> X11Pixels::kept_rects(const Kept& kept) const {
+    std::vector<SDL_Rect> rects;
+    for (const SDL_Rect& rect : kept.rects) {
+        const SDL_Rect r = clipped(rect, state_->kept_w, state_->kept_h);
+        if (r.w != 0) rects.push_back(r);
     }
+    return rects;
+}
+
+std::optional<Micros> X11Pixels::turn_ahead(std::uint64_t generation, host::BlinkPhase parts,
+                                            Micros origin, Micros now) {
+    if (!state_ || parts.text_on == parts.cursor_on) return std::nullopt;
+    State& state = *state_;
+    const Kept& a = state.kept[0];
+    const Kept& b = state.kept[1];
+    const auto phase_of = [&](const Kept& kept) {
+        return host::only_parts(kept.shown.phase, parts);
+    };
+    // Both phases of this picture, each the turn from the other.
+    if (!a.holds || !b.holds || a.shown.generation != generation ||
+        b.shown.generation != generation || phase_of(a) == phase_of(b) ||
+        host::only_parts(a.shown.from, parts) != phase_of(b) ||
+        host::only_parts(b.shown.from, parts) != phase_of(a))
+        return std::nullopt;
+    if (!state.turns) {
+        if (!state.clock) state.clock = ServerTurns::find_clock(state.display);
+        state.turns = ServerTurns::open(state.display, state.window, *state.clock);
+        if (!state.turns) {
+            state.clock = 0;  // not again
+            return std::nullopt;
+        }
+        state.turned_through = now;  // the window shows the phase of `now`
+    }
+    const auto kept_at = [&](Micros at) -> const Kept& {
+        return host::only_parts(host::blink_phase_at(at - origin), parts) == phase_of(a) ? a : b;
+    };
+    // Handed on late: the window is set right first.
+    if (state.turned_through < now) {
+        state.turns->add(now, kept_at(now).pixmap, kept_rects(kept_at(now)));
+        state.turned_through = now;
+    }
+    for (Micros at = origin + host::next_blink_change(state.turned_through - origin, parts);
+         at <= now + turns_span; at = origin + host::next_blink_change(at - origin, parts)) {
+        state.turns->add(at, kept_at(at).pixmap, kept_rects(kept_at(at)));
+        state.turned_through = at;
+    }
+    if (!state.turns->send()) {
+        stop_turns();
+        return std::nullopt;
+    }
+    return state.turned_through - turns_lead;
+}
+
+bool X11Pixels::turning() const {
+    return state_ && state_->turns;
+}
+
+std::vector<SDL_Rect> X11Pixels::stop_turns() {
+    if (!turning()) return {};
+    State& state = *state_;
+    state.turns.reset();
+    std::vector<SDL_Rect> rects;
+    for (Kept& kept : state.kept) {
+        if (kept.holds)
+            for (const SDL_Rect& r : kept_rects(kept)) rects.push_back(r);
+        // No turn the server might still make can copy these pixels again.
+        if (kept.pixmap != 0) XFreePixmap(state.display, kept.pixmap);
+        kept = Kept{};
+    }
+    return rects;
 }
 
 bool X11Pixels::sendable(SDL_Surface* surface, const SDL_Rect* rects, int count) const {

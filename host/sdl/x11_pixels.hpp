@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "console/clock.hpp"
 #include "host/common/blink.hpp"
 
 namespace kav::window {
@@ -19,7 +22,9 @@ namespace kav::window {
 /// A blink shows the same few cells in two phases, turn after turn: the
 /// pixels of each phase go to the server once, into a pixmap of that phase,
 /// and every later turn to that phase copies them from there into the window
-/// (a request of a few dozen bytes instead of the pixels).
+/// (a request of a few dozen bytes instead of the pixels). Once it keeps
+/// both phases, the server can make the turns by itself for the next
+/// seconds (`ServerTurns`), and the program sleeps meanwhile.
 class X11Pixels {
   public:
     /// A blink turn: the snapshot stays, its phase turns from `from` to
@@ -48,6 +53,20 @@ class X11Pixels {
     /// returns true; false, having sent nothing, when it keeps nothing of it.
     bool show(const Shown& shown);
 
+    /// Hands the server the turns of the blink of `generation` after `now`
+    /// for the next seconds (its only blinking part is in `parts`; it counts
+    /// from `origin`), when it keeps the pixels of both phases; returns the
+    /// time by which to hand on the next, or nothing when the server cannot
+    /// make them.
+    std::optional<Micros> turn_ahead(std::uint64_t generation, host::BlinkPhase parts,
+                                     Micros origin, Micros now);
+    /// The server makes the turns.
+    bool turning() const;
+    /// Stops the server's turns and forgets the pixels it kept; returns the
+    /// rectangles they change, which the window shows in one phase or the
+    /// other.
+    std::vector<SDL_Rect> stop_turns();
+
   private:
     /// On X11, in the server's format, and few enough pixels.
     bool sendable(SDL_Surface* surface, const SDL_Rect* rects, int count) const;
@@ -58,6 +77,8 @@ class X11Pixels {
     struct State;
     struct Kept;
     void copy_kept(const Kept& kept);
+    /// The rectangles `kept` holds, inside the pixmaps.
+    std::vector<SDL_Rect> kept_rects(const Kept& kept) const;
     std::unique_ptr<State> state_;
 };
 

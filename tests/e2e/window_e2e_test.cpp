@@ -276,7 +276,7 @@ TEST_F(WindowGame, PlaysAGameFromTitleToStandingsAndEndsOnEsc) {
     EXPECT_EQ(game_->wait_exit(patience), std::optional<Ended>(Ended::exit(0))) << game_stderr();
 }
 
-TEST_F(WindowGame, TheMenuTitleBlinksTurnAfterTurnInItsTwoColours) {
+TEST_F(WindowGame, TheMenuTitleBlinksTurnAfterTurnInItsTwoColoursUntilTheNextScreen) {
     keys("space");
     ASSERT_TRUE(wait_for([](const Shot& shot) {
         const Screen screen{shot, 640};
@@ -309,6 +309,70 @@ TEST_F(WindowGame, TheMenuTitleBlinksTurnAfterTurnInItsTwoColours) {
     EXPECT_TRUE(wrong.empty()) << wrong;
     EXPECT_TRUE(seen) << turns << " turns seen";
     EXPECT_GE(turns, 6);
+
+    // The next screen ends the blink at once: not one turn more shows in
+    // it, though the server was given the turns of the seconds ahead.
+    keys("F2");
+    ASSERT_TRUE(wait_for([](const Shot& shot) {
+        return Screen{shot, 640}.cell(5, 25) == brown;
+    })) << describe(640, {{2, 2}, {5, 25}});
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        std::optional<Shot> shot = window_->capture();
+        ASSERT_TRUE(shot);
+        const Screen screen{*shot, 640};
+        for (int column = 25; column <= 59; ++column)
+            ASSERT_FALSE(screen.cell_has(5, column, light_green) || screen.cell_has(5, column, red))
+                << "the menu's title turned in the next screen at column " << column;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+TEST_F(WindowGame, TheLineInputCursorBlinksInItsCellAlone) {
+    keys("space");
+    ASSERT_TRUE(wait_for([](const Shot& shot) {
+        return Screen{shot, 640}.cell(5, 25) == red;
+    })) << describe(640, {{5, 25}});
+    keys("F2");
+    ASSERT_TRUE(wait_for([](const Shot& shot) {
+        return Screen{shot, 640}.cell(2, 2) == brown;
+    })) << describe(640, {{2, 2}});
+    // The question's row and those around it: from picture to picture only
+    // the cursor's cell changes, and it turns again and again (from the
+    // third turn on the server makes the turns).
+    const auto looks = [](const Shot& shot) {
+        const Screen screen{shot, 640};
+        std::vector<Rgb> cells;
+        for (int row = 8; row <= 12; ++row)
+            for (int column = 1; column <= 80; ++column)
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) cells.push_back(screen.cell(row, column, x, y));
+        return cells;
+    };
+    std::vector<std::size_t> changed_cells;  // row-major over the five rows, each cell once
+    const auto turns_seen = [&](int wanted) {
+        std::optional<std::vector<Rgb>> before;
+        int turns = 0;
+        wait_for([&](const Shot& shot) {
+            std::vector<Rgb> now = looks(shot);
+            if (before && now != *before) {
+                ++turns;
+                for (std::size_t i = 0; i < now.size(); ++i)
+                    if (now[i] != (*before)[i] &&
+                        std::find(changed_cells.begin(), changed_cells.end(), i / 64) ==
+                            changed_cells.end())
+                        changed_cells.push_back(i / 64);
+            }
+            before = std::move(now);
+            return turns >= wanted;
+        });
+        return turns;
+    };
+    EXPECT_GE(turns_seen(6), 6);
+    // Still so after the seconds of turns the server was first given.
+    std::this_thread::sleep_for(9s);
+    EXPECT_GE(turns_seen(4), 4);
+    EXPECT_EQ(changed_cells.size(), 1u) << "cells that changed by themselves";
 }
 
 TEST_F(WindowGame, ClosingTheWindowEndsTheProgramWithStatusZero) {

@@ -124,6 +124,38 @@ TEST(FramePacer, WhatBlinksWakesTheLoopOnlyWhenItTurnsAndEachWakeDraws) {
     }
 }
 
+TEST(FramePacer, TurnsHandedToTheDisplayWakeTheLoopOnlyToHandOnTheNext) {
+    FramePacer pacer(interval, start, 0);
+    pacer.picture_changed();
+    pacer.set_blinking({true, false});
+    ASSERT_TRUE(draw_if_due(pacer, start));
+    // Each frame hands the display the turns of the next seconds, and the
+    // loop looks again 7 s later: 30 s of blinking wake it 4 times.
+    constexpr Micros hand_on = 7 * micros_per_second;
+    pacer.turns_ahead(start + hand_on);
+    int wakes = 0;
+    Micros now = start;
+    for (;;) {
+        const auto wake = pacer.wake_at(now);
+        ASSERT_TRUE(wake);
+        ASSERT_GT(*wake, now);
+        if (*wake > start + 30 * micros_per_second) break;
+        now = *wake;
+        EXPECT_EQ(pacer.frame(now - 1), std::nullopt) << "a frame before the hand-on time";
+        ASSERT_TRUE(draw_if_due(pacer, now));
+        pacer.turns_ahead(now + hand_on);
+        ++wakes;
+    }
+    EXPECT_EQ(wakes, 4);
+    // A new picture meanwhile is drawn at once, and that frame ends the
+    // display's turns: the next turn is the loop's own again.
+    now += 1'000'000;
+    pacer.picture_changed();
+    EXPECT_EQ(pacer.wake_at(now), now);
+    ASSERT_TRUE(draw_if_due(pacer, now));
+    EXPECT_EQ(pacer.wake_at(now), next_blink_change(now, {true, false}));
+}
+
 /// The output every host's loop takes its news from.
 struct CountingSound final : Sound {
     int changes = 0;
