@@ -392,10 +392,12 @@ void terminal_part(const Settings& settings) {
     };
     counted("the name message (5400 pause passes)", f.message, "5400 passes of 1 ms, 5.4 s");
     counted("the standings' counted wait (10000 reads)", f.standings,
-            "the last money box, its tones, 3 s, then 10000 reads of 5 ms: about 53.5 s");
+            "from the last money box: its tones, a pause of 3 s, then 10000 reads of 5 ms "
+            "(50 s)");
     // A wake-up is a sleep that ended (the program's own) or a thread put
     // back on a processor after another took it from it (a preemption: the
-    // terminal that reads a frame often runs at once on the writer's core).
+    // kernel's worker that hands a frame on to the terminal often starts at
+    // once on the writer's processor, before the writer has gone to sleep).
     row("terminal, the blinking menu",
         f.menu.text() + " (" + f.menu.threads() + "); " + f.menu_redraws.range("%.2f") +
             " redraws/s seen; a redraw: " + f.menu_per_redraw.range("%.2f") + " wake-ups, " +
