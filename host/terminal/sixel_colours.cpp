@@ -34,13 +34,18 @@ std::optional<SixelColours> sixel_colours_of_version(std::string_view version) {
 }
 
 std::string sixel_register(int index, std::uint32_t rgb, SixelColours how) {
-    std::string out = "#" + std::to_string(index) + (how == SixelColours::bytes ? ";3" : ";2");
+    // Appended piece by piece: gcc 12's optimiser warns (-Wrestrict) of a
+    // string literal added to a temporary string here.
+    std::string out = "#";
+    out += std::to_string(index);
+    out += how == SixelColours::bytes ? ";3" : ";2";
     for (const int shift : {16, 8, 0}) {
         const std::uint32_t component = (rgb >> shift) & 0xFF;
         const int value = how == SixelColours::bytes             ? static_cast<int>(component)
                           : how == SixelColours::wrapped_percent ? wrapped_percent(component)
                                                                  : rounded_percent(component);
-        out += ";" + std::to_string(value);
+        out += ';';
+        out += std::to_string(value);
     }
     return out;
 }
