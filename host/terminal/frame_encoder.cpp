@@ -201,8 +201,11 @@ std::string FrameEncoder::draw(const Frame& next) {
     bool hidden_for_drawing = false;
     for (int y = 0; y < next.height; ++y) {
         for (int x = 0; x < next.width; ++x) {
-            const TermCell& cell = next.at(x, y);
-            if (!whole && shown_.at(x, y) == cell) continue;
+            if (!whole && shown_.at(x, y) == next.at(x, y)) continue;
+            // A full block the charset lacks is a blank on its colour.
+            const TermCell cell = next.at(x, y).glyph == full_block && !glyphs_.has(full_block)
+                                      ? make_cell(U' ', next.at(x, y).fg, next.at(x, y).fg)
+                                      : next.at(x, y);
             if (!hidden_for_drawing && cursor_shown_ != false) {
                 // The cursor would flicker across the screen while it is drawn.
                 body += "\x1b[?25l";
@@ -211,7 +214,7 @@ std::string FrameEncoder::draw(const Frame& next) {
             hidden_for_drawing = true;
             move_to(body, x, y);
             set_colours(body, cell);
-            host::append_utf8(body, cell.glyph);
+            glyphs_.append(body, cell.glyph);
             if (x + 1 < next.width) {
                 x_ = x + 1;
             } else {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/terminal/frame.hpp"
+#include "host/terminal/output_charset.hpp"
 #include "host/terminal/sixel_colours.hpp"
 
 namespace kav::terminal {
@@ -44,6 +45,9 @@ struct TerminalFeatures {
     bool plain_text = false;
     /// How sixel images' colour registers are written (`SixelColours`).
     SixelColours sixel_colours = SixelColours::percent;
+    /// The charset the screen's characters are written in: "" for UTF-8,
+    /// else the locale's (`locale_charset`, `GlyphWriter`).
+    std::string charset{};
 
     friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };
@@ -77,7 +81,8 @@ std::string synchronized(std::string body, const TerminalFeatures& features);
 /// where they change, the shortest cursor moves, one string per frame.
 class FrameEncoder {
   public:
-    explicit FrameEncoder(TerminalFeatures features) : features_(features) {}
+    explicit FrameEncoder(TerminalFeatures features)
+        : features_(features), glyphs_(features_.charset) {}
 
     /// The bytes for `next`; empty when the terminal already shows it.
     std::string encode(const Frame& next);
@@ -113,6 +118,7 @@ class FrameEncoder {
     void append_colour(std::string& out, std::uint8_t colour, bool background);
 
     TerminalFeatures features_;
+    GlyphWriter glyphs_;
     Frame shown_;
     bool valid_ = false;
 

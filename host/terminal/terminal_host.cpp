@@ -49,6 +49,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         return 1;
     }
     choice.guessed = detect_features(term, std::getenv("COLORTERM"));
+    choice.guessed.charset =
+        locale_charset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     if (choice.plain_text) choice.guessed = {.plain_text = true};
     choice.forced = forced_modes(std::getenv("KAVALORIUM_GRAPHICS"), std::getenv("KAVALORIUM_KEYS"),
                                  std::getenv("KAVALORIUM_COLOURS"));
