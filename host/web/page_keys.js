@@ -5,7 +5,6 @@
 (function (page, state) {
     const startButton = document.getElementById('start');
     const pad = document.getElementById('pad');
-    const typing = document.getElementById('typing');
 
     // --- keys --------------------------------------------------------------
     // The game's key rule (host/web/key_input.cpp) says at once, for every
@@ -64,7 +63,7 @@
     page.toggleFullScreen = toggleFullScreen;
     // The page's own controls keep Enter, Space and Tab.
     function isControl(target) {
-        return target && target !== typing && (target.tagName === 'BUTTON' || target.tagName === 'INPUT');
+        return target && target.id !== 'typing' && (target.tagName === 'BUTTON' || target.tagName === 'INPUT');
     }
     window.addEventListener('keydown', function (event) {
         held.add(event.code);
@@ -104,22 +103,38 @@
     });
     pad.addEventListener('mousedown', function (event) { event.preventDefault(); });
     // Letters come from the system's keyboard, which a text field calls up;
-    // what it types there goes to the game as typed characters.
-    document.getElementById('letters').addEventListener('click', function () {
-        typing.focus();
-    });
-    function typeText() {
-        if (!state.host) {
-            typing.value = '';
-            return;
+    // what it types there goes to the game as typed characters. The field is
+    // in the page only while it has the focus: a text field anywhere in a
+    // page sets the browser's form filling to work on it (Chromium asks its
+    // servers what the field is for, again and again without a network), and
+    // a waiting page should cost nothing.
+    function typeText(field) {
+        if (state.host) {
+            for (const character of Array.from(field.value)) sendKey('', character.codePointAt(0), 0);
         }
-        for (const character of Array.from(typing.value)) sendKey('', character.codePointAt(0), 0);
-        typing.value = '';
+        field.value = '';
     }
-    typing.addEventListener('input', function (event) {
-        if (!event.isComposing) typeText();
+    function lettersField() {
+        const field = document.createElement('input');
+        field.id = 'typing';
+        field.type = 'text';
+        field.autocomplete = 'off';
+        field.spellcheck = false;
+        field.setAttribute('autocapitalize', 'words');
+        field.setAttribute('enterkeyhint', 'enter');
+        field.setAttribute('aria-label', 'Letters for the game');
+        field.addEventListener('input', function (event) {
+            if (!event.isComposing) typeText(field);
+        });
+        field.addEventListener('compositionend', function () { typeText(field); });
+        field.addEventListener('blur', function () { field.remove(); });
+        return field;
+    }
+    document.getElementById('letters').addEventListener('click', function () {
+        let field = document.getElementById('typing');
+        if (!field) field = pad.appendChild(lettersField());
+        field.focus();
     });
-    typing.addEventListener('compositionend', typeText);
 
     // --- the page's buttons ------------------------------------------------
     const fullScreenButton = document.getElementById('full-screen');

@@ -5,20 +5,21 @@
 (function (page, state) {
     const stage = document.getElementById('stage');
 
-    page.attach = function (address) {
-        state.host = address;
-        fullNext = true;
-        page.requestFrame();
-    };
-
     // --- picture -----------------------------------------------------------
     // The canvas holds the console's own pixels (640 x 200 or 320 x 200);
     // the browser scales it, without smoothing, to the picture's place, and
     // the stage around it shows the border colour. The game hands over only
     // the parts that changed since the last picture; nothing when nothing
     // did.
+    // The canvas is desynchronized: what is put into it goes to the screen
+    // through the compositor alone, without a frame of the page (style,
+    // layout, paint, commit) and without a copy of the whole canvas before
+    // each change (a canvas the compositor still shows is copied before it
+    // is drawn into): a blink of one cell costs the page's renderer less than
+    // half of what it does in a plain canvas (bench/web_wait_cost.mjs). A
+    // browser that has no such canvas draws a plain one.
     const view = document.getElementById('screen');
-    const viewContext = view.getContext('2d', { alpha: false });
+    const viewContext = view.getContext('2d', { alpha: false, desynchronized: true });
     let framePending = false;
     let fullNext = true;  // the canvas lost what it showed
     let blinkTimer = 0;
@@ -38,7 +39,7 @@
         fullNext = false;
         // A blink is drawn from its timer at once: an animation frame
         // would only add a frame of the browser's to each.
-        if (next >= 0) blinkTimer = setTimeout(drawFrame, next + 1);
+        if (next >= 0 && !document.hidden) blinkTimer = setTimeout(drawFrame, next + 1);
     }
     page.requestFrame = function () {
         if (framePending) return;
@@ -78,8 +79,15 @@
     state.stopBlink = function () {
         clearTimeout(blinkTimer);
     };
-    // Shown again, a hidden tab draws what changed meanwhile.
+    // A hidden tab's clock stands still, so its blink would not turn: its
+    // timer stops (else it would find nothing to draw, again and again).
+    // Shown again, the tab draws what changed meanwhile.
     document.addEventListener('visibilitychange', function () {
-        if (!document.hidden) page.requestFrame();
+        if (document.hidden) {
+            clearTimeout(blinkTimer);
+            blinkTimer = 0;
+            return;
+        }
+        page.requestFrame();
     });
 })(kavPage, kavState);
