@@ -18,10 +18,12 @@
 #             Xvfb, with `xclock -update 1` and an idle SDL_WaitEvent window
 #             on the same server at the same time: the menu against xclock
 #             over the same seconds, the waits against the idle window;
-#   page      every wait (title, menu, instructions, a question, the start
-#             line) in headless Chromium against a page that blinks a canvas
-#             of the picture's size at the rate the game's page drew
-#             (bench/web_wait_cost.mjs).
+#   page      every wait (title, menu, instructions, a question, a name
+#             typed, the start line) in headless Chromium against a page that
+#             blinks a canvas of the picture's size at the rate the game's
+#             page drew, the two taking turns in one browser, for the whole
+#             browser and for each page's renderer (bench/web_wait_cost.mjs,
+#             its own turns: PAGE_RUNS, default 6, of PAGE_SECONDS, default 3).
 #
 #   bench/floor.sh            builds the release programs and the page, then
 #                             measures them
@@ -60,5 +62,5 @@ PARTS=$parts build/release/bench/floor "$programs/kavalorium-term" "$programs/ka
 if [[ $parts == *page* ]]; then
     echo
     echo "== page (headless Chromium, software compositing)"
-    RUNS=${RUNS:-3} WAIT_SECONDS=${IDLE_SECONDS:-10} node bench/web_wait_cost.mjs "$site"
+    RUNS=${PAGE_RUNS:-6} SLICE_SECONDS=${PAGE_SECONDS:-3} node bench/web_wait_cost.mjs "$site"
 fi

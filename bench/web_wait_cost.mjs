@@ -1,19 +1,33 @@
 // What the page costs while the game waits, beside a page that does nothing
 // but blink a canvas of the picture's size (640 x 480) at the same rate, in
-// the same browser: at the title, the menu, the instructions, a question
-// (the number of players, with its blinking cursor) and the start line.
+// the same browser at the same time: at the title, the menu, the
+// instructions, a question (the number of players, with its blinking
+// cursor), a name being typed and the start line.
 //
 //   ./web --build && node bench/web_wait_cost.mjs [site-folder]
 //
 // (WAITS=menu,title measures only the waits named.)
-// For each wait the game's page is opened in a new tab, played to the wait
-// and left alone for WAIT_SECONDS (default 10) seconds; the number of times
-// it put a new picture on the canvas in that time gives the rate, and a
-// fresh tab with the blinking canvas is then measured for as long at that
-// rate. Each pair runs RUNS (default 3) times. The cost is the processor
-// time of every thread of every process of the browser
-// (/proc/PID/task/TID/schedstat) and their context switches (wake-ups),
-// with only the measured tab open.
+// One headless Chromium holds both pages, each in a window of its own and
+// from a site of its own (game.test, mapped to 127.0.0.1, and 127.0.0.1),
+// so each has a renderer process of its own. The game's page is left at the
+// title for WARM_SECONDS (default 30: after the page has loaded, its
+// renderer still works on what the load left for about that long, 1.2% of
+// a core in the first five seconds, a burst near 25 s, next to nothing
+// after; the browser's own first half minute is busy too), then played
+// from one wait to the
+// next. At each, the two pages take turns: one window shown, the other
+// minimized (a hidden page draws nothing: the reference stops its blink,
+// the game's page its timers), measured for SLICE_SECONDS (default 3) after
+// a moment to settle, RUNS (default 6) turns each, the order alternating
+// (the game first, then the reference first), so that a drift of the
+// browser's own work falls on both alike. The reference blinks at the rate
+// the game's page drew in its first turn at the wait. The figures are the
+// medians of the turns and the ratio of the medians, for the whole browser
+// (every thread of every process, /proc/PID/task/TID/schedstat; wake-ups
+// are their context switches) and for the page's own renderer process
+// alone. Where the reference costs next to nothing (a page that shows a
+// still canvas) the renderer's line gives the difference instead of a
+// ratio. A run takes about five minutes.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,11 +35,14 @@ import { browserProcesses, clickToStart, openPage, serve } from '../tests/e2e/we
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
-const seconds = Number(process.env.WAIT_SECONDS || 10);
-const runs = Number(process.env.RUNS || 3);
+const seconds = Number(process.env.SLICE_SECONDS || 3);
+const runs = Number(process.env.RUNS || 6);
+const warm = Number(process.env.WARM_SECONDS ?? 30);
+const settle = 800;  // ms after a window is shown before its turn is measured
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/// Processor nanoseconds and context switches of every thread, by thread.
+/// Processor nanoseconds and context switches of every thread of the
+/// browser, by process and thread.
 function usage(pid) {
     const threads = new Map();
     for (const { pid: p } of browserProcesses(pid)) {
@@ -41,7 +58,7 @@ function usage(pid) {
                 const status = fs.readFileSync(`/proc/${p}/task/${t}/status`, 'utf8');
                 const switches = [...status.matchAll(/_ctxt_switches:\s+(\d+)/g)]
                     .reduce((sum, m) => sum + Number(m[1]), 0);
-                threads.set(`${p}/${t}`, { ns, switches });
+                threads.set(`${p}/${t}`, { process: p, ns, switches });
             } catch {
                 // gone meanwhile
             }
@@ -50,44 +67,84 @@ function usage(pid) {
     return threads;
 }
 
-/// The cost of `seconds` of whatever the browser does now.
-async function measure(browser) {
-    const pid = browser.process().pid;
-    const before = usage(pid);
-    await sleep(seconds * 1000);
-    const after = usage(pid);
-    let ns = 0;
-    let switches = 0;
+/// The processor time and wake-ups between two `usage` readings over
+/// `span` seconds, of the whole browser and of each process.
+function difference(before, after, span) {
+    const whole = { percent: 0, wakeups: 0 };
+    const processes = new Map();
     for (const [id, now] of after) {
         const then = before.get(id) || { ns: 0, switches: 0 };
-        ns += now.ns - then.ns;
-        switches += now.switches - then.switches;
+        const percent = (now.ns - then.ns) / (span * 1e7);
+        const wakeups = (now.switches - then.switches) / span;
+        whole.percent += percent;
+        whole.wakeups += wakeups;
+        const one = processes.get(now.process) || { percent: 0, wakeups: 0 };
+        one.percent += percent;
+        one.wakeups += wakeups;
+        processes.set(now.process, one);
     }
-    return { percent: ns / (seconds * 1e7), wakeups: switches / seconds };
+    return { whole, processes };
+}
+
+/// The renderer process of `page`: the one that spends the time of a busy
+/// loop of a second run in the page, the same one twice running.
+async function rendererOf(browser, page) {
+    const pid = browser.process().pid;
+    let last = 0;
+    for (let attempt = 0; attempt < 6; ++attempt) {
+        await sleep(1000);
+        const before = usage(pid);
+        const start = Date.now();
+        await page.evaluate(() => {
+            const until = performance.now() + 1000;
+            while (performance.now() < until) {
+                // busy
+            }
+        });
+        const { processes } = difference(before, usage(pid), (Date.now() - start) / 1000);
+        const renderers = new Set(browserProcesses(pid).filter((p) => p.renderer).map((p) => p.pid));
+        const [busiest, { percent }] = [...processes].filter(([p]) => renderers.has(p))
+            .sort((a, b) => b[1].percent - a[1].percent)[0];
+        if (percent > 70 && busiest === last) return busiest;
+        last = percent > 70 ? busiest : 0;
+    }
+    throw new Error('could not tell the page\'s renderer process');
 }
 
 // The reference: a canvas of 640 x 480 pixels filled with one colour or the
-// other at `rate` changes a second, from a timer, as a page blinks a cursor.
+// other at `rate` changes a second, from a timer, as a page blinks a cursor;
+// hidden, it stops.
 const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-blink-'));
 fs.writeFileSync(path.join(referenceFolder, 'index.html'), `<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>blink</title><style>html,body{margin:0;height:100%;background:#000}
-canvas{position:absolute;left:80px;top:68px;width:640px;height:480px}</style></head>
+canvas{position:absolute;left:80px;top:90px;width:640px;height:480px}</style></head>
 <body><canvas width="640" height="480"></canvas><script src="blink.js"></script></body></html>`);
 fs.writeFileSync(path.join(referenceFolder, 'blink.js'), `
-const rate = Number(new URLSearchParams(location.search).get('rate'));
 const context = document.querySelector('canvas').getContext('2d', { alpha: false });
 let on = false;
+let rate = 0;
+let timer = 0;
 function blink() {
     on = !on;
     context.fillStyle = on ? '#0000aa' : '#aaaaaa';
     context.fillRect(0, 0, 640, 480);
 }
+function run() {
+    clearInterval(timer);
+    timer = 0;
+    if (rate > 0 && !document.hidden) timer = setInterval(blink, 1000 / rate);
+}
+window.blinkAt = function (changes) {
+    rate = changes;
+    run();
+};
+document.addEventListener('visibilitychange', run);
 blink();
-if (rate > 0) setInterval(blink, 1000 / rate);
 `);
 const reference = await serve(referenceFolder, '/');
 
 // The waits, each reached from the one before it.
+const typeSlowly = async (page, text) => page.keyboard.type(text, { delay: 30 });
 const waits = [
     { name: 'title', reach: async () => {} },
     { name: 'menu', reach: async (page) => page.keyboard.press('Space') },
@@ -97,73 +154,113 @@ const waits = [
         await sleep(300);
         await page.keyboard.press('F2');
     } },
+    { name: 'a name typed', reach: async (page) => {
+        await typeSlowly(page, '1');
+        await page.keyboard.press('Enter');
+        await sleep(400);
+        await typeSlowly(page, 'Anna');
+    } },
     { name: 'the start line', reach: async (page) => {
-        for (const step of ['1', 'Enter', 'Anna', 'Enter', '1', 'Enter', '10', 'Enter']) {
-            if (step === 'Enter') await page.keyboard.press('Enter');
-            else await page.keyboard.type(step, { delay: 30 });
+        await page.keyboard.press('Enter');
+        for (const step of ['1', 'Enter', '10', 'Enter']) {
             await sleep(400);
+            if (step === 'Enter') await page.keyboard.press('Enter');
+            else await typeSlowly(page, step);
         }
     } },
 ];
 
-// The start control: the page's button, or the cover of an older page
-// (to measure the page as it was, from a folder built before).
-async function start(page) {
-    const old = await page.waitForFunction(() => {
-        const button = document.getElementById('start');
-        if (button) return button.hidden ? false : 'button';
-        return document.getElementById('cover-text').textContent === 'Click to start' ? 'cover' : false;
-    }, { timeout: 30_000 }).then((handle) => handle.jsonValue());
-    if (old === 'cover') await page.click('#cover');
-    else await clickToStart(page);
-}
-
+// Every picture the page puts on the canvas, with the page's time.
 function helpers() {
-    window.kavPresents = 0;
-}
-async function countPresents(page) {
-    await page.evaluate(() => {
+    window.kavPresentTimes = [];
+    document.addEventListener('DOMContentLoaded', () => {
         const present = kavPage.present;
         kavPage.present = function (...args) {
-            window.kavPresents += 1;
+            window.kavPresentTimes.push(performance.now());
             return present.apply(this, args);
         };
     });
 }
+/// Pictures a second from the times of those put between `from` and `to`.
+function pictureRate(times, from, to) {
+    const inside = times.filter((t) => t >= from && t <= to);
+    if (inside.length < 2) return 0;
+    return (inside.length - 1) / ((inside[inside.length - 1] - inside[0]) / 1000);
+}
 
 const only = process.env.WAITS ? process.env.WAITS.split(',') : null;
-const results = new Map(waits.filter((w) => !only || only.includes(w.name)).map((w) => [w.name, []]));
-const { page: first, browser, site: address, close } = await openPage(site, helpers);
+const results = new Map();
+const { page: first, browser, site: address, close } = await openPage(site, helpers, { go: false, hostName: 'game.test' });
 try {
+    const pid = browser.process().pid;
+    const cdp = await browser.target().createCDPSession();
+    // A page in a window of its own, 800 x 660 pixels as the tests use.
+    const openWindow = async (url) => {
+        const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank', newWindow: true });
+        const target = await browser.waitForTarget((t) => t._targetId === targetId);
+        const page = await target.page();
+        const { windowId } = await cdp.send('Browser.getWindowForTarget', { targetId });
+        await page.setViewport({ width: 800, height: 660 });
+        if (url === address) await page.evaluateOnNewDocument(helpers);
+        await page.goto(url);
+        return { page, windowId };
+    };
+    const show = async (windowId, shown) => {
+        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: shown ? 'normal' : 'minimized' } });
+    };
+    const game = await openWindow(address);
     await first.close();
-    for (let run = 0; run < runs; ++run) {
-        for (let i = 0; i < waits.length; ++i) {
-            if (only && !only.includes(waits[i].name)) continue;
-            const page = await browser.newPage();
-            await page.setViewport({ width: 800, height: 660 });
-            await page.evaluateOnNewDocument(helpers);
-            await page.goto(address);
-            await start(page);
-            await page.waitForFunction(() => kavPage.placed !== undefined);
-            await countPresents(page);
-            for (let j = 0; j <= i; ++j) {
-                await waits[j].reach(page);
-                await sleep(600);
-            }
-            // The page lets the audio device go 2 s after the last sound.
-            await sleep(3000);
-            const presentsBefore = await page.evaluate(() => window.kavPresents);
-            const game = await measure(browser);
-            const rate = (await page.evaluate(() => window.kavPresents) - presentsBefore) / seconds;
-            await page.close();
-            const blink = await browser.newPage();
-            await blink.setViewport({ width: 800, height: 660 });
-            await blink.goto(`http://127.0.0.1:${reference.address().port}/?rate=${rate}`);
-            await sleep(1500);
-            const plain = await measure(browser);
-            await blink.close();
-            results.get(waits[i].name).push({ game, plain, rate });
+    await clickToStart(game.page);
+    await game.page.waitForFunction(() => kavPage.placed !== undefined);
+    const plain = await openWindow(`http://127.0.0.1:${reference.address().port}/`);
+    const gameRenderer = await rendererOf(browser, game.page);
+    const plainRenderer = await rendererOf(browser, plain.page);
+    if (gameRenderer === plainRenderer) throw new Error('the two pages share a renderer process');
+
+    /// One turn of `which` page: it alone shown, measured for `seconds`.
+    const turn = async (which) => {
+        const [shown, hidden] = which === 'game' ? [game, plain] : [plain, game];
+        await show(hidden.windowId, false);
+        await show(shown.windowId, true);
+        await sleep(settle);
+        const from = await game.page.evaluate(() => performance.now());
+        const before = usage(pid);
+        await sleep(seconds * 1000);
+        const after = usage(pid);
+        const to = await game.page.evaluate(() => performance.now());
+        const { whole, processes } = difference(before, after, seconds);
+        const renderer = processes.get(which === 'game' ? gameRenderer : plainRenderer) ||
+            { percent: 0, wakeups: 0 };
+        const times = which === 'game' ? await game.page.evaluate(() => window.kavPresentTimes) : [];
+        return { whole, renderer, rate: pictureRate(times, from, to),
+                 pictures: times.filter((t) => t >= from && t <= to).length };
+    };
+
+    // The first half minute after the page has loaded it still compiles and
+    // collects (the browser's own first minute has work of its own too): the
+    // page is left at the title for that long before anything is measured.
+    await sleep(warm * 1000);
+    for (const wait of waits) {
+        await show(game.windowId, true);
+        await show(plain.windowId, false);
+        await wait.reach(game.page);
+        if (only && !only.includes(wait.name)) {
+            await sleep(600);
+            continue;
         }
+        // The page lets the audio device go 2 s after the last sound.
+        await sleep(3000);
+        const list = { game: [], plain: [] };
+        for (let run = 0; run < runs; ++run) {
+            for (const which of run % 2 === 0 ? ['game', 'plain'] : ['plain', 'game']) {
+                if (which === 'plain' && list.game.length === 1 && list.plain.length === 0) {
+                    await plain.page.evaluate((rate) => window.blinkAt(rate), list.game[0].rate);
+                }
+                list[which].push(await turn(which));
+            }
+        }
+        await plain.page.evaluate(() => window.blinkAt(0));
+        results.set(wait.name, list);
     }
 } finally {
     await close();
@@ -171,17 +268,33 @@ try {
     fs.rmSync(referenceFolder, { recursive: true, force: true });
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-console.log(`the whole browser, ${seconds} s a wait, median of ${runs} runs ` +
-            '(the game page | the blinking canvas at the same rate | ratio)');
+const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const middle = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const range = (values) => `${Math.min(...values).toFixed(2)}-${Math.max(...values).toFixed(2)}`;
+console.log(`headless Chromium, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
+            'each at a wait; medians (the range over the turns), the ratio that of the medians');
 for (const [name, list] of results) {
-    const game = median(list.map((r) => r.game.percent));
-    const plain = median(list.map((r) => r.plain.percent));
-    const gameWakeups = median(list.map((r) => r.game.wakeups));
-    const plainWakeups = median(list.map((r) => r.plain.wakeups));
-    const rate = median(list.map((r) => r.rate));
-    console.log(`${name.padEnd(15)} ${rate.toFixed(2)} pictures/s: ${game.toFixed(2)}% | ` +
-                `${plain.toFixed(2)}% of a core | ${(game / plain).toFixed(2)}x; ` +
-                `wake-ups ${gameWakeups.toFixed(0)}/s | ${plainWakeups.toFixed(0)}/s | ` +
-                `${(gameWakeups / plainWakeups).toFixed(2)}x`);
+    const figure = (key, field) => ({
+        game: median(list.game.map((r) => r[key][field])),
+        plain: median(list.plain.map((r) => r[key][field])),
+        gameRange: range(list.game.map((r) => r[key][field])),
+        plainRange: range(list.plain.map((r) => r[key][field])),
+    });
+    // Below 0.005% of a core or 0.5 wake-ups a second a ratio means nothing.
+    const ratio = (f, floor, unit) => (f.plain >= floor ? `${(f.game / f.plain).toFixed(2)}x`
+        : `${f.game - f.plain >= 0 ? '+' : ''}${(f.game - f.plain).toFixed(unit === '%' ? 3 : 1)}${unit}`);
+    const rate = median(list.game.map((r) => r.rate));
+    const pictures = list.game.map((r) => r.pictures / seconds);
+    console.log(`${name}: ${rate.toFixed(2)} pictures/s (${range(pictures)} counted a turn)`);
+    for (const [label, key] of [['the whole browser', 'whole'], ['its renderer', 'renderer']]) {
+        const cpu = figure(key, 'percent');
+        const wake = figure(key, 'wakeups');
+        console.log(`    ${label.padEnd(18)} ${cpu.game.toFixed(3)}% (${cpu.gameRange}) | ` +
+                    `${cpu.plain.toFixed(3)}% (${cpu.plainRange}) of a core: ${ratio(cpu, 0.005, '%')}; ` +
+                    `wake-ups ${wake.game.toFixed(1)}/s | ${wake.plain.toFixed(1)}/s: ${ratio(wake, 0.5, '/s')}`);
+    }
 }
+console.log('(the game page | the blinking canvas at the same rate: ratio)');
