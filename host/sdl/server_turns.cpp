@@ -42,8 +42,9 @@ struct ServerTurns::Connection {
     ~Connection() {
         if (turns == nullptr) return;
         // The server forgets the connection and its waiting turns at once,
-        // before the next request of the program's own.
-        if (gc != 0) XKillClient(display, gc);
+        // before the next request of the program's own. One that is lost
+        // already is not named: its client's ids may be another's by now.
+        if (gc != 0 && xcb_connection_has_error(turns) == 0) XKillClient(display, gc);
         xcb_disconnect(turns);
     }
 };
