@@ -5,7 +5,6 @@
 #include <locale.h>
 
 #include <cstring>
-#include <string_view>
 
 #include "host/common/cp437.hpp"
 #include "host/terminal/terminal_modes.hpp"
@@ -107,6 +106,22 @@ GlyphWriter::GlyphWriter(const std::string& charset) : utf8_(charset.empty()) {
         table_[c] = converted;
     }
     if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
+}
+
+std::string GlyphWriter::text(std::string_view utf8) const {
+    if (utf8_) return std::string(utf8);
+    std::string out;
+    while (!utf8.empty()) {
+        const host::Utf8Char c = host::decode_utf8(utf8);
+        const std::size_t length = c.length == 0 ? utf8.size() : c.length;
+        if (c.character) {
+            append(out, *c.character);
+        } else {
+            out += '?';
+        }
+        utf8.remove_prefix(length);
+    }
+    return out;
 }
 
 bool GlyphWriter::has(char32_t character) const {

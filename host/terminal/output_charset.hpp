@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +27,9 @@ class GlyphWriter {
     explicit GlyphWriter(const std::string& charset = "");
 
     void append(std::string& out, char32_t character) const;
+    /// A UTF-8 text (the screen reader's lines, the program's last words)
+    /// in the charset; a broken UTF-8 sequence becomes `?`.
+    std::string text(std::string_view utf8) const;
     /// True when the charset has `character` (not only a look-alike).
     bool has(char32_t character) const;
 

@@ -22,6 +22,7 @@
 #include "host/common/real_clock.hpp"
 #include "host/common/shown_text.hpp"
 #include "host/terminal/keyboard_reader.hpp"
+#include "host/terminal/output_charset.hpp"
 #include "host/terminal/terminal_loop.hpp"
 #include "host/terminal/terminal_modes.hpp"
 #include "host/terminal/terminal_query.hpp"
@@ -49,9 +50,9 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         return 1;
     }
     choice.guessed = detect_features(term, std::getenv("COLORTERM"));
+    if (choice.plain_text) choice.guessed = {.plain_text = true};
     choice.guessed.charset =
         locale_charset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-    if (choice.plain_text) choice.guessed = {.plain_text = true};
     choice.forced = forced_modes(std::getenv("KAVALORIUM_GRAPHICS"), std::getenv("KAVALORIUM_KEYS"),
                                  std::getenv("KAVALORIUM_COLOURS"));
     for (const std::string& problem : choice.forced.problems)
@@ -126,7 +127,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     loop.finish();
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
-    session.end(end.last_words() ? end.message + "\n" : std::string());
+    session.end(end.last_words() ? GlyphWriter(choice.guessed.charset).text(end.message) + "\n"
+                                 : std::string());
     if (!sound.problem().empty())
         std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     if (const char* say = std::getenv("KAVALORIUM_SAY_MODES"); say != nullptr && *say != '\0')

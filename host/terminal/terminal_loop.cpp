@@ -59,7 +59,7 @@ TerminalLoop::TerminalLoop(TerminalSession& session, Console& console, host::Loo
       geometry_(geometry_of(session, answers)),
       // The blink counts from the clock's own zero.
       pacer_(frame_interval, clock.now()) {
-    if (choice.plain_text) text_.emplace();
+    if (choice.plain_text) text_.emplace(choice.guessed.charset);
     painter_->terminal_reset();
 }
 

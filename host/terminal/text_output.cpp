@@ -9,7 +9,7 @@ bool screen_reader_wanted(bool option, const char* variable) {
 }
 
 std::string TextOutput::write(const Snapshot& snapshot) {
-    const std::string text = reader_.read(snapshot);
+    const std::string text = glyphs_.text(reader_.read(snapshot));
     std::string bytes;
     bytes.reserve(text.size() + 8);
     for (const char c : text) {

@@ -4,6 +4,7 @@
 
 #include "console/snapshot.hpp"
 #include "host/common/screen_reader.hpp"
+#include "host/terminal/output_charset.hpp"
 
 namespace kav::terminal {
 
@@ -19,6 +20,9 @@ bool screen_reader_wanted(bool option, const char* variable);
 /// BEL, written by the host.
 class TextOutput {
   public:
+    /// Written in `charset` (see `GlyphWriter`; "" for UTF-8).
+    explicit TextOutput(const std::string& charset = "") : glyphs_(charset) {}
+
     /// What `snapshot`, the next picture, adds.
     std::string write(const Snapshot& snapshot);
     /// A line end if a line is still open (a question): the program's last
@@ -27,6 +31,7 @@ class TextOutput {
 
   private:
     host::ScreenReader reader_;
+    GlyphWriter glyphs_;
     bool line_open_ = false;
 };
 

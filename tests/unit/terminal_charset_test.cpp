@@ -78,6 +78,16 @@ TEST(OutputCharset, EachCharacterInTheCharsetOrAsALookAlike) {
     }
 }
 
+TEST(OutputCharset, TextsInTheCharset) {
+    // The screen reader's lines and the last words come as UTF-8.
+    EXPECT_EQ(GlyphWriter("ISO-8859-1").text("Perch\xC3\xA9 \xE2\x94\x80\n"), "Perch\xE9 -\n");
+    EXPECT_EQ(GlyphWriter("ISO-8859-1")
+                  .text("a\xFF"
+                        "b\xE2\x94"),
+              "a?b?");
+    EXPECT_EQ(GlyphWriter().text("Perch\xC3\xA9"), "Perch\xC3\xA9");
+}
+
 TEST(OutputCharset, TheScreenIsWrittenInTheTerminalsCharset) {
     Frame frame;
     frame.width = 3;
