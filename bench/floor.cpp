@@ -311,9 +311,9 @@ class Session {
             last = sample(game_.pid());
         }
         game_.pump_for(1s);
-        const Usage end = usage(older, sample(game_.pid()));
+        const ProcessSample after = sample(game_.pid());
         into.during.add(usage(first, older));
-        into.at_end.add(end.wakeups * seconds_between(older.at, Steady::now()));
+        into.at_end.add(usage(older, after).wakeups * seconds_between(older.at, after.at));
         into.length.add(seconds_between(shown, ended));
         into.sampled.add(seconds_between(first.at, older.at));
     }
