@@ -718,13 +718,18 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     }
     EXPECT_EQ(title_after.value_or("").find("Gi="), std::string::npos) << *title_after;
     // The shell's next line in the terminal's own colours: its cells'
-    // background that of the cells nothing wrote to.
+    // background that of the cells nothing wrote to, and its letters
+    // ("AFTER") in none of the game's colours but the greys (a font's
+    // smoothing between the terminal's own colours may give a grey).
     ASSERT_TRUE(wait_for([](const View& v) {
         const Rgb background = v.corner(20, 40);
-        for (int column = 1; column <= 5; ++column)
+        for (int column = 1; column <= 5; ++column) {
             if (v.corner(1, column) != background) return false;
+            for (const int c : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14})
+                if (v.cell_has(1, column, host::pc_colour(c))) return false;
+        }
         return v.corner(25, 1) == background && v.corner(12, 70) == background;
-    })) << describe({{1, 1}, {20, 40}});
+    })) << describe({{1, 1}, {1, 2}, {20, 40}});
 }
 
 // Each terminal at 80 x 25 cells, as Debian installs it.
