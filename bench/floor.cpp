@@ -619,14 +619,17 @@ void window_part(const Settings& settings) {
         row(what, idle->text(), idle_window,
             ratio(idle->wakeups.median(), f.sdl_wait.wakeups.median(), " wake-ups/s"));
     row("window, a question (the line-input cursor blinks)", f.question.text(),
-        "the cursor turns 7.5 times a second; " + idle_window,
+        "the cursor turns 7.5 times a second (by the X server's own clock where it has one: the "
+        "program wakes only to hand on the turns); " +
+            idle_window,
         ratio(f.question.wakeups.median(), 7.5) + " of 7.5/s");
     row("window, the blinking menu", f.menu.text(),
         "xclock -update 1 over the same seconds: " + f.xclock.text() + "; " + idle_window,
         ratio(f.menu.core.median(), f.xclock.core.median()) +
             " of xclock's processor time, the ratio of the medians (each run: " +
             f.menu_ratio.range("%.2fx") + "; the bound: 1.5x); wake-ups " +
-            ratio(f.menu.wakeups.median(), 3.75) + " of the blink's 3.75 turns/s");
+            ratio(f.menu.wakeups.median(), 3.75) +
+            " of the blink's 3.75 turns/s (made by the X server where it can)");
 }
 
 }  // namespace
