@@ -183,7 +183,9 @@
             return;
         }
         if (pumping && !pumpTimer) pumpTimer = setTimeout(pump, 5);
-        if (audio && (soundingWhenHidden || pendingBlocks.length > 0)) resumeAudio();
-        if (audio) suspendLater();
+        if (audio && (soundingWhenHidden || pendingBlocks.length > 0)) {
+            resumeAudio();
+            suspendLater();
+        }
     });
 })(kavPage, kavState);
