@@ -24,10 +24,11 @@
 // the game's page drew in its first turn at the wait. The figures are the
 // medians of the turns and the ratio of the medians, for the whole browser
 // (every thread of every process, /proc/PID/task/TID/schedstat; wake-ups
-// are their context switches) and for the page's own renderer process
-// alone. Where the reference costs next to nothing (a page that shows a
-// still canvas) the renderer's line gives the difference instead of a
-// ratio. A run takes about five minutes.
+// are their context switches), for the browser without the renderers of
+// neither page (its own pages: a burst of theirs is no page's doing), and
+// for the page's own renderer process alone. Where the reference costs
+// next to nothing (a page that shows a still canvas) a line gives the
+// difference instead of a ratio. A run takes about six minutes.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -231,8 +232,18 @@ try {
         const { whole, processes } = difference(before, after, seconds);
         const renderer = processes.get(which === 'game' ? gameRenderer : plainRenderer) ||
             { percent: 0, wakeups: 0 };
+        // Without the renderers of neither page (the browser's own pages).
+        const others = new Set(browserProcesses(pid).filter((p) => p.renderer).map((p) => p.pid));
+        others.delete(gameRenderer);
+        others.delete(plainRenderer);
+        const pages = { percent: 0, wakeups: 0 };
+        for (const [p, one] of processes) {
+            if (others.has(p)) continue;
+            pages.percent += one.percent;
+            pages.wakeups += one.wakeups;
+        }
         const times = which === 'game' ? await game.page.evaluate(() => window.kavPresentTimes) : [];
-        return { whole, renderer, rate: pictureRate(times, from, to),
+        return { whole, pages, renderer, rate: pictureRate(times, from, to),
                  pictures: times.filter((t) => t >= from && t <= to).length };
     };
 
@@ -289,7 +300,8 @@ for (const [name, list] of results) {
     const rate = median(list.game.map((r) => r.rate));
     const pictures = list.game.map((r) => r.pictures / seconds);
     console.log(`${name}: ${rate.toFixed(2)} pictures/s (${range(pictures)} counted a turn)`);
-    for (const [label, key] of [['the whole browser', 'whole'], ['its renderer', 'renderer']]) {
+    for (const [label, key] of [['the whole browser', 'whole'], ['but other renderers', 'pages'],
+                                ['its renderer', 'renderer']]) {
         const cpu = figure(key, 'percent');
         const wake = figure(key, 'wakeups');
         console.log(`    ${label.padEnd(18)} ${cpu.game.toFixed(3)}% (${cpu.gameRange}) | ` +
