@@ -24,6 +24,13 @@ constexpr long most_pixels = 256 * 256;
 /// seconds or so, and a second to spare for a busy machine.
 constexpr Micros turns_span = 8 * micros_per_second;
 constexpr Micros turns_lead = micros_per_second;
+/// At most this many copies are handed on at once (28 bytes each): the
+/// server reads a waiting connection only as its turns come, so what is
+/// handed on must fit into the connection's buffer, or the program would
+/// wait for the server. A blink of so many pieces that not even a few turns
+/// fit is drawn by the program turn by turn.
+constexpr std::size_t most_copies = 1024;
+constexpr std::size_t fewest_turns = 8;
 
 /// The part of `r` inside a surface of `w` x `h`; empty when none is.
 SDL_Rect clipped(const SDL_Rect& r, int w, int h) {
@@ -182,6 +189,8 @@ std::optional<Micros> X11Pixels::turn_ahead(std::uint64_t generation, host::Blin
         host::only_parts(a.shown.from, parts) != phase_of(b) ||
         host::only_parts(b.shown.from, parts) != phase_of(a))
         return std::nullopt;
+    const std::size_t copies = std::max(kept_rects(a).size(), kept_rects(b).size());
+    if (copies * fewest_turns > most_copies) return std::nullopt;
     if (!state.turns) {
         if (!state.clock) state.clock = ServerTurns::find_clock(state.display);
         state.turns = ServerTurns::open(state.display, state.window, *state.clock);
@@ -199,8 +208,10 @@ std::optional<Micros> X11Pixels::turn_ahead(std::uint64_t generation, host::Blin
         state.turns->add(now, kept_at(now).pixmap, kept_rects(kept_at(now)));
         state.turned_through = now;
     }
+    std::size_t turns = 0;
     for (Micros at = origin + host::next_blink_change(state.turned_through - origin, parts);
-         at <= now + turns_span; at = origin + host::next_blink_change(at - origin, parts)) {
+         at <= now + turns_span && (turns + 1) * copies <= most_copies;
+         at = origin + host::next_blink_change(at - origin, parts), ++turns) {
         state.turns->add(at, kept_at(at).pixmap, kept_rects(kept_at(at)));
         state.turned_through = at;
     }
@@ -208,7 +219,8 @@ std::optional<Micros> X11Pixels::turn_ahead(std::uint64_t generation, host::Blin
         stop_turns();
         return std::nullopt;
     }
-    return state.turned_through - turns_lead;
+    // Handed on a second before the last turn, or halfway when fewer fit.
+    return std::max(state.turned_through - turns_lead, now + (state.turned_through - now) / 2);
 }
 
 bool X11Pixels::turning() const {
