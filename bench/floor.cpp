@@ -157,6 +157,7 @@ const char* const key_waits[] = {
     "the horse question",
     "the stake question",
     "the start prompt",
+    "the horse question after a race",
 };
 
 /// A wait that ends by itself: its cost while it counts, the wake-ups at its
@@ -226,17 +227,24 @@ class Session {
         return end();
     }
 
-    /// A round left at its first question: the standings, their money
-    /// boxes, then the count of 10000 reads that ends them.
-    bool play_to_the_standings() {
+    /// A race, the question after it, left there: the standings, their
+    /// money boxes, then the count of 10000 reads that ends them.
+    bool play_a_race_to_the_standings() {
         if (!game_.wait_for(title_line)) return false;
         game_.type("x");
         if (!game_.wait_for("Premi:")) return false;
         game_.type("\x1bOQ");  // F2
         if (!game_.wait_for("Quanti giocatori (1-4)?")) return false;
         if (!answer("1", "GIOC.  1 ?") || !answer("A", "A,su che cavallo punti") ||
-            !answer("0", standings_title))
+            !answer("1", "A,quanto punti") ||
+            !answer("1", "I cavalli sono sulla linea di partenza"))
             return false;
+        game_.type(" ");
+        // The start's 4.4 s and some 70 steps of 0.4 s.
+        game_.pump_until(Steady::now() + 90s, [this] { return game_.shows("Ha vinto"); });
+        if (!game_.wait_for("A,su che cavallo punti")) return false;
+        measure("the horse question after a race");
+        if (!answer("0", standings_title)) return false;
         // The boxes and their tones come first, each a change on the screen;
         // the 3 s pause and the count follow the last one.
         std::vector<Steady::time_point> changes{Steady::now()};
@@ -271,7 +279,9 @@ class Session {
         game_.pump_for(1s);
         const ProcessSample before = sample(game_.pid());
         game_.pump_for(span());
-        figures_.waits[wait].add(usage(before, sample(game_.pid())));
+        // Every wait's entry is made before the games start: two sessions
+        // add to it at once.
+        figures_.waits.at(wait).add(usage(before, sample(game_.pid())));
     }
 
     void measure_menu() {
@@ -344,23 +354,26 @@ void peer_once(const Settings& settings, const Peer& peer, PeerFigures& into) {
 void terminal_part(const Settings& settings) {
     section("terminal program (kavalorium-term, in a pseudo-terminal that answers)");
     TerminalFigures f;
+    for (const char* wait : key_waits) f.waits[wait];
     Idle floor;
     std::map<std::string, PeerFigures> peer_figures;
     const std::vector<Peer> found = peers();
     for (int run = 0; run < settings.runs; ++run) {
         floor.add(poll_forever(settings));
         // Two games at once, each in a terminal of its own (a process's
-        // figures are its own), and the peers after the second: the
-        // standings take a minute, the rest of a round about two.
+        // figures are its own): a race and the standings take about two
+        // minutes, the waits of a round before the race about as long, and
+        // the peers follow the round.
         Session round(settings, f);
-        Session standings(settings, f);
+        Session race(settings, f);
         std::thread beside([&] {
-            if (!standings.play_to_the_standings())
-                std::fprintf(stderr, "floor: terminal run %d failed at the standings\n", run + 1);
-            for (const Peer& p : found) peer_once(settings, p, peer_figures[p.name]);
+            if (!race.play_a_race_to_the_standings())
+                std::fprintf(stderr, "floor: terminal run %d failed in the race or the standings\n",
+                             run + 1);
         });
         if (!round.play_to_the_start())
             std::fprintf(stderr, "floor: terminal run %d failed before the start\n", run + 1);
+        for (const Peer& p : found) peer_once(settings, p, peer_figures[p.name]);
         beside.join();
     }
     std::string peer_idle;

@@ -3,16 +3,16 @@
 # each next to a reference measured in the same run and the ratio of the two:
 #
 #   terminal  every wait with nothing due (the title, the instructions, each
-#             question of a round, the start prompt, and the two counted
-#             waits: the name message's 5400 pause passes and the
-#             standings' 10000 reads, with their wake-ups at their end and
-#             their length) against a bare poll(-1) and other terminal games
-#             at their first screen; the blinking menu against the blink's
-#             3.75 redraws a second, with the wake-ups a redraw; resident
-#             memory at the title against those games and the 4 MB bound;
-#             --version against /bin/true; the start to the title's last
-#             line, the terminal answering, against /bin/echo to its line in
-#             the same pty;
+#             question of a round, the start prompt, the question after a
+#             race, and the two counted waits: the name message's 5400 pause
+#             passes and the standings' 10000 reads, with their wake-ups at
+#             their end and their length) against a bare poll(-1) and other
+#             terminal games at their first screen; the blinking menu against
+#             the blink's 3.75 redraws a second, with the wake-ups a redraw;
+#             resident memory at the title against those games and the 4 MB
+#             bound; --version against /bin/true; the start to the title's
+#             last line, the terminal answering, against /bin/echo to its
+#             line in the same pty;
 #   window    every wait (title, the blinking menu, the instructions, a
 #             question with its blinking cursor, the start prompt) under
 #             Xvfb, with `xclock -update 1` and an idle SDL_WaitEvent window
