@@ -5,6 +5,8 @@
 // cursor), a name being typed and the start line.
 //
 //   ./web --build && node bench/web_wait_cost.mjs [site-folder]
+//   BROWSER=firefox node bench/web_wait_cost.mjs     the same in Firefox ESR
+//                                                    (tabs taking turns in front)
 //
 // (WAITS=menu,title measures only the waits named.)
 // One headless Chromium holds both pages, each in a window of its own and
@@ -39,7 +41,8 @@ const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
 const seconds = Number(process.env.SLICE_SECONDS || 3);
 const runs = Number(process.env.RUNS || 6);
 const warm = Number(process.env.WARM_SECONDS ?? 30);
-const settle = 800;  // ms after a window is shown before its turn is measured
+const settle = 800;
+const firefox = process.env.BROWSER === 'firefox';  // WebDriver BiDi knows the space bar by its character  // ms after a window is shown before its turn is measured
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /// Processor nanoseconds and context switches of every thread of the
@@ -148,10 +151,10 @@ const reference = await serve(referenceFolder, '/');
 const typeSlowly = async (page, text) => page.keyboard.type(text, { delay: 30 });
 const waits = [
     { name: 'title', reach: async () => {} },
-    { name: 'menu', reach: async (page) => page.keyboard.press('Space') },
+    { name: 'menu', reach: async (page) => page.keyboard.press(firefox ? ' ' : 'Space') },
     { name: 'instructions', reach: async (page) => page.keyboard.press('F1') },
     { name: 'a question', reach: async (page) => {
-        await page.keyboard.press('Space');
+        await page.keyboard.press(firefox ? ' ' : 'Space');
         await sleep(300);
         await page.keyboard.press('F2');
     } },
@@ -191,29 +194,43 @@ function pictureRate(times, from, to) {
 
 const only = process.env.WAITS ? process.env.WAITS.split(',') : null;
 const results = new Map();
-const { page: first, browser, site: address, close } = await openPage(site, helpers, { go: false, hostName: 'game.test' });
+const { page: first, browser, site: address, close } =
+    await openPage(site, helpers, { go: false, hostName: firefox ? undefined : 'game.test', firefox });
 try {
     const pid = browser.process().pid;
-    const cdp = await browser.target().createCDPSession();
-    // A page in a window of its own, 800 x 660 pixels as the tests use.
+    const cdp = firefox ? null : await browser.target().createCDPSession();
+    // A page in a window of its own, 800 x 660 pixels as the tests use
+    // (in Firefox a tab of its own: the tab in front is shown, the others
+    // hidden).
     const openWindow = async (url) => {
-        const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank', newWindow: true });
-        const target = await browser.waitForTarget((t) => t._targetId === targetId);
-        const page = await target.page();
-        const { windowId } = await cdp.send('Browser.getWindowForTarget', { targetId });
+        let page;
+        let windowId = 0;
+        if (firefox) {
+            page = await browser.newPage();
+        } else {
+            const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank', newWindow: true });
+            const target = await browser.waitForTarget((t) => t._targetId === targetId);
+            page = await target.page();
+            ({ windowId } = await cdp.send('Browser.getWindowForTarget', { targetId }));
+        }
         await page.setViewport({ width: 800, height: 660 });
         if (url === address) await page.evaluateOnNewDocument(helpers);
         await page.goto(url);
         return { page, windowId };
     };
-    const show = async (windowId, shown) => {
-        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { windowState: shown ? 'normal' : 'minimized' } });
+    const show = async (which, shown) => {
+        if (firefox) {
+            if (shown) await which.page.bringToFront();
+            return;
+        }
+        await cdp.send('Browser.setWindowBounds',
+                       { windowId: which.windowId, bounds: { windowState: shown ? 'normal' : 'minimized' } });
     };
     const game = await openWindow(address);
     await first.close();
     await clickToStart(game.page);
     await game.page.waitForFunction(() => kavPage.placed !== undefined);
-    const plain = await openWindow(`http://127.0.0.1:${reference.address().port}/`);
+    const plain = await openWindow(`http://${firefox ? 'localhost' : '127.0.0.1'}:${reference.address().port}/`);
     const gameRenderer = await rendererOf(browser, game.page);
     const plainRenderer = await rendererOf(browser, plain.page);
     if (gameRenderer === plainRenderer) throw new Error('the two pages share a renderer process');
@@ -221,8 +238,8 @@ try {
     /// One turn of `which` page: it alone shown, measured for `seconds`.
     const turn = async (which) => {
         const [shown, hidden] = which === 'game' ? [game, plain] : [plain, game];
-        await show(hidden.windowId, false);
-        await show(shown.windowId, true);
+        await show(hidden, false);
+        await show(shown, true);
         await sleep(settle);
         const from = await game.page.evaluate(() => performance.now());
         const before = usage(pid);
@@ -252,8 +269,8 @@ try {
     // page is left at the title for that long before anything is measured.
     await sleep(warm * 1000);
     for (const wait of waits) {
-        await show(game.windowId, true);
-        await show(plain.windowId, false);
+        await show(plain, false);
+        await show(game, true);
         await wait.reach(game.page);
         if (only && !only.includes(wait.name)) {
             await sleep(600);
@@ -285,7 +302,7 @@ const median = (values) => {
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const range = (values) => `${Math.min(...values).toFixed(2)}-${Math.max(...values).toFixed(2)}`;
-console.log(`headless Chromium, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
+console.log(`headless ${firefox ? 'Firefox' : 'Chromium'}, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
             'each at a wait; medians (the range over the turns), the ratio that of the medians');
 for (const [name, list] of results) {
     const figure = (key, field) => ({

@@ -165,6 +165,10 @@ export function browserProcesses(pid) {
         } catch {
             // gone meanwhile
         }
-        return { pid: p, renderer: command.includes('--type=renderer') };
+        // Chromium's renderers; Firefox's content processes of tabs (whose
+        // arguments its fork server gives as one line, ending in "tab").
+        const renderer = command.includes('--type=renderer') ||
+            (command.includes('-contentproc') && /[\s\0]tab\0*$/.test(command));
+        return { pid: p, renderer };
     });
 }
