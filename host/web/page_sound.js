@@ -14,11 +14,11 @@
     let audio = null;      // { context, node, gain } once the worklet runs
     const suspendAfter = 2000;  // ms without sound before the device is let go
     let suspendTimer = 0;
-    let suspending = false;      // the device is being let go
     let nextFrame = 0;
     let pumpTimer = 0;
     let pumping = false;
     page.audioStats = { blocks: 0, lateFrames: 0, lateBlocks: 0 };
+    let resting = false;  // the device was let go: the next sound makes a new one
 
     page.startAudio = function () {
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -35,7 +35,9 @@
         gain.connect(context.destination);
         const ready = function (node) {
             audio = { context: context, node: node, gain: gain };
+            resting = false;
             page.audioStats.worklet = node !== null;
+            if (pendingBlocks.length > 0) resumeAudio();
             suspendLater();
         };
         // Worklets need a secure context (https, or a page of this
@@ -63,7 +65,7 @@
         }, function () { ready(null); });
     };
     page.audioReady = function () {
-        return audio !== null;
+        return audio !== null || resting;
     };
     page.audioLead = lead;
     page.audioContext = function () {
@@ -117,11 +119,17 @@
         }, function () {});
     }
     page.audioPush = function (samples, pageMs, startsRun) {
-        if (!audio) return;
+        if (!audio && !resting) return;
         const block = { samples: new Float32Array(samples), pageMs: pageMs, startsRun: startsRun };
         if (window.kavAudioTap) window.kavAudioTap(block.samples.slice(), pageMs, startsRun);
         clearTimeout(suspendTimer);
-        if (audio.context.state === 'running' && !suspending && pendingBlocks.length === 0 &&
+        if (!audio) {
+            // A new device for the sound after a rest; its blocks wait for it.
+            pendingBlocks.push(block);
+            if (pendingBlocks.length === 1) page.startAudio();
+            return;
+        }
+        if (audio.context.state === 'running' && pendingBlocks.length === 0 &&
             !document.hidden) {
             send(block, startsRun);
             return;
@@ -131,8 +139,10 @@
     };
 
     // Between sounds nothing is rendered; a while after the last one, the
-    // device is let go until the next sound, so a waiting page costs no
-    // audio.
+    // device is let go (closed, with its worklet) until the next sound, so a
+    // waiting page costs no audio: a suspended one would, in a browser that
+    // keeps its audio graph running while the context is suspended (Firefox
+    // does, with a worklet in it: 4% of a core).
     function pump() {
         pumpTimer = 0;
         if (!state.host) return;
@@ -146,10 +156,10 @@
     function suspendLater() {
         clearTimeout(suspendTimer);
         suspendTimer = setTimeout(function () {
-            if (!audio || pendingBlocks.length > 0 || audio.context.state !== 'running') return;
-            suspending = true;
-            audio.context.suspend().then(function () { suspending = false; },
-                                         function () { suspending = false; });
+            if (!audio || pendingBlocks.length > 0) return;
+            audio.context.close().catch(function () {});
+            audio = null;
+            resting = true;
         }, suspendAfter);
     }
     page.audioStartPump = function () {
@@ -169,6 +179,7 @@
         pendingBlocks.length = 0;
         if (audio) audio.context.close();
         audio = null;
+        resting = false;
     };
 
     // A hidden tab stops the sound where it is; shown again, it goes on.
