@@ -76,8 +76,9 @@ struct Row {
     const char* name;
     const char* program;  // to be installed, else the row is skipped
     const char* package;  // the Debian package it is in
-    /// Its command line, "@" where the command it runs goes; "SOCKET" and
-    /// "CONFIG" stand for a socket name and a configuration file of the test.
+    /// Its command line, "@" where the command it runs goes; "SOCKET",
+    /// "CONFIG" and "FOLDER" stand for a socket name, a configuration file
+    /// and the folder of the test.
     std::vector<std::string> args;
     /// What the program says it chose (KAVALORIUM_SAY_MODES).
     const char* modes;
@@ -325,6 +326,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 args.push_back(socket_);
             } else if (arg == "CONFIG") {
                 args.push_back(dir_ + "/config");
+            } else if (arg == "FOLDER") {
+                args.push_back(dir_);
             } else {
                 args.push_back(arg);
             }
@@ -841,7 +844,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"foot",
                         "foot",
                         "foot",
-                        {"foot", "-o", "pad=0x0", "-W", "80x25", "@"},
+                        // It starts its shell in the folder it started in, which the
+                        // desktop's user may not enter (a build under /root).
+                        {"foot", "-o", "pad=0x0", "-W", "80x25", "-D", "FOLDER", "@"},
                         "graphics=sixel keys=kitty colours=24bit",
                         Colours::exact,
                         "",
