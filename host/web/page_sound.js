@@ -84,7 +84,7 @@
         return Math.round(Math.max(at, now) * rate);
     }
 
-    const pendingBlocks = [];  // while the device resumes, or the tab is hidden
+    const pendingBlocks = [];  // while the device starts or resumes
     function send(block, startsRun) {
         if (startsRun) nextFrame = startFrame(block.pageMs);
         const frame = nextFrame;
@@ -156,7 +156,12 @@
     function suspendLater() {
         clearTimeout(suspendTimer);
         suspendTimer = setTimeout(function () {
-            if (!audio || pendingBlocks.length > 0) return;
+            if (!audio) return;
+            // Blocks still waiting for the device this long after the last
+            // sound are stale: a device that never starts (a browser with no
+            // output, or one that will not let the page sound) must not keep
+            // the page from resting.
+            pendingBlocks.length = 0;
             audio.context.close().catch(function () {});
             audio = null;
             resting = true;
@@ -182,21 +187,24 @@
         resting = false;
     };
 
-    // A hidden tab stops the sound where it is; shown again, it goes on.
-    let soundingWhenHidden = false;
+    // A hidden tab stops the sound where it is and lets the device go at
+    // once (a suspended device still costs, and a rest timer cleared here
+    // would have left it open for good); shown again, the game's sound goes
+    // on where it stopped, on a new device, as after any rest.
     document.addEventListener('visibilitychange', function () {
         if (document.hidden) {
             clearTimeout(pumpTimer);
             pumpTimer = 0;
             clearTimeout(suspendTimer);
-            soundingWhenHidden = audio !== null && audio.context.state === 'running';
-            if (soundingWhenHidden) audio.context.suspend().catch(function () {});
+            pendingBlocks.length = 0;
+            if (audio) {
+                audio.context.close().catch(function () {});
+                audio = null;
+                resting = true;
+            }
             return;
         }
         if (pumping && !pumpTimer) pumpTimer = setTimeout(pump, 5);
-        if (audio && (soundingWhenHidden || pendingBlocks.length > 0)) {
-            resumeAudio();
-            suspendLater();
-        }
+        if (audio && pendingBlocks.length > 0) resumeAudio();
     });
 })(kavPage, kavState);

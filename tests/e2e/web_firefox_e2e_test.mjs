@@ -1,12 +1,16 @@
 // The built web page in Debian's headless Firefox ESR, driven through
 // WebDriver BiDi: a whole game from the title to the standings, with keys
-// sent as real key events, as in Chromium (web_e2e_test.mjs).
+// sent as real key events, as in Chromium (web_e2e_test.mjs); and the audio
+// device let go behind a tab put away right after a sound (Firefox keeps its
+// audio graph running for a device that is merely suspended).
 //
 //   KAV_WEB_SITE=build/web/site node tests/e2e/web_firefox_e2e_test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, playGame } from './web_game.mjs';
+import { keyboardPlayer, pageHelpers, playGame, startToRegistration } from './web_game.mjs';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('Firefox plays a game from the title to the standings, the race sounding', { timeout: 200_000 }, async (t) => {
     const { page, errors, requests, site, close } = await openPage(siteFolder(), pageHelpers, { firefox: true });
@@ -30,5 +34,34 @@ test('Firefox plays a game from the title to the standings, the race sounding', 
     assert.ok(blocks > 20, `${blocks} blocks of sound in the race`);
     assert.ok(await page.evaluate(() => kavPage.audioStats.worklet), 'the sound went through the worklet');
     assert.deepEqual(requests.filter((url) => !url.startsWith(site)), []);
+    assert.deepEqual(errors, []);
+});
+
+test('the audio device is let go after a beep, also behind a tab put away at once', { timeout: 120_000 }, async (t) => {
+    const { page, browser, errors, close } = await openPage(siteFolder(), pageHelpers, { firefox: true });
+    t.after(close);
+    const player = await startToRegistration(page, errors);
+    // A wrong number of players beeps. (Headless Firefox has no output:
+    // its device never starts, so the beep is counted where the page takes
+    // it, not where it is played.)
+    const beep = async () => {
+        const blocks = await page.evaluate(() => window.kavAudioBlocks.length);
+        await player.type('9');
+        await player.press('Enter');
+        await page.waitForFunction((b) => window.kavAudioBlocks.length > b, { timeout: 10_000 }, blocks);
+    };
+    const device = () => page.evaluate(() => kavPage.audioContext()?.state ?? 'let go');
+    await beep();
+    await sleep(3000);
+    assert.equal(await device(), 'let go', 'three seconds after a beep');
+    await beep();
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(1000);
+    await page.bringToFront();
+    await other.close();
+    await sleep(3000);
+    assert.equal(await device(), 'let go', 'put behind a tab right after a beep, and shown again');
+    await beep();
     assert.deepEqual(errors, []);
 });

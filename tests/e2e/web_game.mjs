@@ -2,6 +2,7 @@
 // known cells and pixels of each screen of a game, waited for, and a whole
 // game played with the keyboard or with the on-screen keys alone.
 import assert from 'node:assert/strict';
+import { clickToStart } from './web_page.mjs';
 
 // PC colours as the page draws them.
 export const colour = {
@@ -136,6 +137,18 @@ export function touchPlayer(page) {
             }
         },
     };
+}
+
+/// From the loaded page to the question of the number of players, with the
+/// keyboard: the start button, the title, the menu, F2. Returns the player.
+export async function startToRegistration(page, problems) {
+    await clickToStart(page, problems);
+    const player = keyboardPlayer(page);
+    await waitForScreen(page, problems, 'title', screens.title);
+    await player.press('Space');
+    await player.press('F2');
+    await waitForScreen(page, problems, 'registration', screens.registration);
+    return player;
 }
 
 /// Plays one player's game from the title to the standings and back to the

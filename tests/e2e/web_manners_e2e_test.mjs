@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, playGame, screens, touchPlayer, waitForScreen } from './web_game.mjs';
+import { keyboardPlayer, pageHelpers, playGame, screens, startToRegistration, touchPlayer, waitForScreen } from './web_game.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -181,12 +181,7 @@ test('Enter starts the game from the cover, and one key starts it again after th
 test('a hidden tab holds the race and its sound; shown again, the race goes on', { timeout: 120_000 }, async (t) => {
     const { page, browser, errors, close } = await openPage(siteFolder(), pageHelpers);
     t.after(close);
-    await clickToStart(page, errors);
-    const player = keyboardPlayer(page);
-    await waitForScreen(page, errors, 'title', screens.title);
-    await player.press('Space');
-    await player.press('F2');
-    await waitForScreen(page, errors, 'registration', screens.registration);
+    const player = await startToRegistration(page, errors);
     await player.type('1');
     await player.press('Enter');
     await player.type('Anna');
@@ -214,16 +209,19 @@ test('a hidden tab holds the race and its sound; shown again, the race goes on',
     assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
     await sleep(4000);
     const hidden = await page.evaluate(() => ({ time: kavPage.now(), blocks: kavPage.audioStats.blocks,
-                                                 audio: kavPage.audioContext().state }));
+                                                 audio: kavPage.audioContext()?.state ?? 'let go' }));
     await page.bringToFront();
     const after = await lead();
     // The game's time stood still, no sound was handed over, the device
-    // rested, and the horses are where they were.
+    // was let go, and the horses are where they were.
     assert.ok(hidden.time - before.time < 300, `the game's time ran ${hidden.time - before.time} ms hidden`);
     assert.ok(hidden.blocks - before.blocks <= 2, `${hidden.blocks - before.blocks} blocks of sound hidden`);
-    assert.equal(hidden.audio, 'suspended');
+    assert.equal(hidden.audio, 'let go');
     assert.ok(after.most >= 0 && after.most - before.most < 24, `the lead went from ${before.most} to ${after.most}`);
-    // The race goes on to its end, and the next round comes.
+    // Its sound goes on, on a new device; the race goes on to its end, and
+    // the next round comes.
+    await page.waitForFunction((blocks) => kavPage.audioStats.blocks > blocks && kavPage.audioContext() !== null,
+                               { timeout: 10_000 }, hidden.blocks);
     await waitForScreen(page, errors, 'next round', screens.betting, 90_000);
     assert.deepEqual(errors, []);
 });
