@@ -21,9 +21,11 @@
 #   page      every wait (title, menu, instructions, a question, a name
 #             typed, the start line) in headless Chromium against a page that
 #             blinks a canvas of the picture's size at the rate the game's
-#             page drew, the two taking turns in one browser, for the whole
-#             browser and for each page's renderer (bench/web_wait_cost.mjs,
-#             its own turns: PAGE_RUNS, default 6, of PAGE_SECONDS, default 3).
+#             page drew, in one browser: at a blinking wait the two take
+#             turns, for the whole browser and for each page's renderer; at a
+#             still one both are shown and each renderer measured over the
+#             same slices (bench/web_wait_cost.mjs, its own turns: PAGE_RUNS,
+#             default 6, of PAGE_SECONDS, default 3).
 #
 #   bench/floor.sh            builds the release programs and the page, then
 #                             measures them
@@ -36,7 +38,7 @@
 # each, STARTS (default 20) starts a run; PARTS (default
 # "start,terminal,window,page") picks what to measure. Wake-ups count every
 # thread (/proc/PID/task/*/schedstat), switches the context switches. A full
-# run takes about twelve minutes; the machine should be otherwise quiet.
+# run takes about a quarter of an hour; the machine should be otherwise quiet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

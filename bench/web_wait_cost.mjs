@@ -12,25 +12,32 @@
 // One headless Chromium holds both pages, each in a window of its own and
 // from a site of its own (game.test, mapped to 127.0.0.1, and 127.0.0.1),
 // so each has a renderer process of its own. The game's page is left at the
-// title for WARM_SECONDS (default 30: after the page has loaded, its
-// renderer still works on what the load left for about that long, 1.2% of
-// a core in the first five seconds, a burst near 25 s, next to nothing
-// after; the browser's own first half minute is busy too), then played
-// from one wait to the
-// next. At each, the two pages take turns: one window shown, the other
-// minimized (a hidden page draws nothing: the reference stops its blink,
-// the game's page its timers), measured for SLICE_SECONDS (default 3) after
-// a moment to settle, RUNS (default 6) turns each, the order alternating
-// (the game first, then the reference first), so that a drift of the
-// browser's own work falls on both alike. The reference blinks at the rate
-// the game's page drew in its first turn at the wait. The figures are the
-// medians of the turns and the ratio of the medians, for the whole browser
-// (every thread of every process, /proc/PID/task/TID/schedstat; wake-ups
-// are their context switches), for the browser without the renderers of
-// neither page (its own pages: a burst of theirs is no page's doing), and
-// for the page's own renderer process alone. Where the reference costs
-// next to nothing (a page that shows a still canvas) a line gives the
-// difference instead of a ratio. A run takes about six minutes.
+// title for WARM_SECONDS (default 90: after the page has loaded, its
+// renderer still works on what the load left, 1.2% of a core in the first
+// five seconds, bursts near 25 s and again until about a minute and a half,
+// its program being compiled further in the background; the browser's own
+// first minute is busy too), then played from one wait to the next.
+// At a wait where something blinks, the two pages take turns: one window
+// shown, the other minimized (a hidden page draws nothing: the reference
+// stops its blink, the game's page its timers), measured for SLICE_SECONDS
+// (default 3) after a moment to settle, RUNS (default 6) turns each, the
+// order alternating (the game first, then the reference first), so that a
+// drift of the browser's own work falls on both alike. The reference blinks
+// at the rate the game's page drew in its first turn at the wait. The
+// figures are the medians of the turns and the ratio of the medians, for
+// the whole browser (every thread of every process,
+// /proc/PID/task/TID/schedstat; wake-ups are their context switches), for
+// the browser without the renderers of neither page (its own pages: a burst
+// of theirs is no page's doing), and for the page's own renderer process
+// alone. At a wait where the game's page draws nothing (the title, the
+// instructions, the start line) neither page draws, so both are shown and
+// measured over the same STILL_RUNS (default 8) slices of STILL_SECONDS
+// (default 10), each page's renderer, and the means compared: taking turns
+// there measured the browser's bursts and the picture that showing a window
+// again costs, not the pages. Where the reference costs next to nothing a
+// line gives the difference instead of a ratio. In Firefox, whose tabs take
+// turns in front, every wait is measured by turns. A run takes about nine
+// minutes.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -40,9 +47,11 @@ const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..')
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
 const seconds = Number(process.env.SLICE_SECONDS || 3);
 const runs = Number(process.env.RUNS || 6);
-const warm = Number(process.env.WARM_SECONDS ?? 30);
-const settle = 800;
-const firefox = process.env.BROWSER === 'firefox';  // WebDriver BiDi knows the space bar by its character  // ms after a window is shown before its turn is measured
+const warm = Number(process.env.WARM_SECONDS ?? 90);
+const stillSeconds = Number(process.env.STILL_SECONDS || 10);
+const stillRuns = Number(process.env.STILL_RUNS || 8);
+const settle = 800;  // ms after a window is shown before its turn is measured
+const firefox = process.env.BROWSER === 'firefox';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /// Processor nanoseconds and context switches of every thread of the
@@ -151,6 +160,7 @@ const reference = await serve(referenceFolder, '/');
 const typeSlowly = async (page, text) => page.keyboard.type(text, { delay: 30 });
 const waits = [
     { name: 'title', reach: async () => {} },
+    // (WebDriver BiDi knows the space bar by its character only.)
     { name: 'menu', reach: async (page) => page.keyboard.press(firefox ? ' ' : 'Space') },
     { name: 'instructions', reach: async (page) => page.keyboard.press('F1') },
     { name: 'a question', reach: async (page) => {
@@ -264,6 +274,34 @@ try {
                  pictures: times.filter((t) => t >= from && t <= to).length };
     };
 
+    /// Whether the game's page draws nothing at this wait (counted over a
+    /// second and a half, it alone shown).
+    const stillWait = async () => {
+        const from = await game.page.evaluate(() => performance.now());
+        await sleep(1500);
+        return game.page.evaluate((f) => window.kavPresentTimes.every((t) => t < f), from);
+    };
+    /// At a wait where neither page draws, both are shown and measured over
+    /// the same slices of time, the renderer of each: showing a window again
+    /// costs its renderer and the browser a picture, and the browser's own
+    /// bursts, which dwarf both pages here, fall on both alike. `stillRuns`
+    /// slices of `stillSeconds`.
+    const sideBySide = async () => {
+        await show(plain, true);
+        await sleep(settle);
+        const slices = [];
+        for (let slice = 0; slice < stillRuns; ++slice) {
+            const before = usage(pid);
+            await sleep(stillSeconds * 1000);
+            const { whole, processes } = difference(before, usage(pid), stillSeconds);
+            const none = { percent: 0, wakeups: 0 };
+            slices.push({ whole, game: processes.get(gameRenderer) || none,
+                          plain: processes.get(plainRenderer) || none });
+        }
+        await show(plain, false);
+        return slices;
+    };
+
     // The first half minute after the page has loaded it still compiles and
     // collects (the browser's own first minute has work of its own too): the
     // page is left at the title for that long before anything is measured.
@@ -279,6 +317,10 @@ try {
         // The page lets the audio device go 2 s after the last sound.
         await sleep(3000);
         const list = { game: [], plain: [] };
+        if (!firefox && await stillWait()) {
+            results.set(wait.name, { still: await sideBySide() });
+            continue;
+        }
         for (let run = 0; run < runs; ++run) {
             for (const which of run % 2 === 0 ? ['game', 'plain'] : ['plain', 'game']) {
                 if (which === 'plain' && list.game.length === 1 && list.plain.length === 0) {
@@ -303,8 +345,26 @@ const median = (values) => {
 };
 const range = (values) => `${Math.min(...values).toFixed(2)}-${Math.max(...values).toFixed(2)}`;
 console.log(`headless ${firefox ? 'Firefox' : 'Chromium'}, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
-            'each at a wait; medians (the range over the turns), the ratio that of the medians');
+            `each at a wait that blinks${firefox ? ' (at every wait)' : ''}; medians (the range over the turns), the ratio that of the medians`);
 for (const [name, list] of results) {
+    if (list.still) {
+        // Totals over the slices; below 0.005% of a core a ratio means
+        // nothing, and the difference is given instead.
+        const total = (which, field) => list.still.reduce((sum, slice) => sum + slice[which][field], 0) /
+            list.still.length;
+        const each = (which) => list.still.map((slice) => slice[which].percent.toFixed(4)).join(' ');
+        const game = total('game', 'percent');
+        const plain = total('plain', 'percent');
+        const compared = plain >= 0.005 ? `${(game / plain).toFixed(2)}x`
+            : `${game - plain >= 0 ? '+' : ''}${(game - plain).toFixed(4)}%`;
+        console.log(`${name}: no pictures; both pages shown, measured over the same ${list.still.length} ` +
+                    `slices of ${stillSeconds} s`);
+        console.log(`    its renderer       ${game.toFixed(4)}% (${each('game')}) | ${plain.toFixed(4)}% ` +
+                    `(${each('plain')}) of a core: ${compared}; wake-ups ${total('game', 'wakeups').toFixed(1)}/s | ` +
+                    `${total('plain', 'wakeups').toFixed(1)}/s`);
+        console.log(`    the whole browser  ${total('whole', 'percent').toFixed(3)}% of a core, both pages shown`);
+        continue;
+    }
     const figure = (key, field) => ({
         game: median(list.game.map((r) => r[key][field])),
         plain: median(list.plain.map((r) => r[key][field])),
