@@ -12,8 +12,8 @@
     // without a gap. Everything goes through one gain, the page's mute.
     const lead = 0.035;  // seconds from a change of the speaker to its rendering
     let audio = null;      // { context, node, gain } once the worklet runs
-    const suspendAfter = 2000;  // ms without sound before the device is let go
-    let suspendTimer = 0;
+    const restAfter = 2000;  // ms without sound before the device is let go
+    let restTimer = 0;
     let nextFrame = 0;
     let pumpTimer = 0;
     let pumping = false;
@@ -38,7 +38,7 @@
             resting = false;
             page.audioStats.worklet = node !== null;
             if (pendingBlocks.length > 0) resumeAudio();
-            suspendLater();
+            restLater();
         };
         // Worklets need a secure context (https, or a page of this
         // machine); elsewhere each block is an AudioBuffer of its own.
@@ -122,7 +122,7 @@
         if (!audio && !resting) return;
         const block = { samples: new Float32Array(samples), pageMs: pageMs, startsRun: startsRun };
         if (window.kavAudioTap) window.kavAudioTap(block.samples.slice(), pageMs, startsRun);
-        clearTimeout(suspendTimer);
+        clearTimeout(restTimer);
         if (!audio) {
             // A new device for the sound after a rest; its blocks wait for it.
             pendingBlocks.push(block);
@@ -151,11 +151,11 @@
             return;
         }
         pumping = false;
-        suspendLater();
+        restLater();
     }
-    function suspendLater() {
-        clearTimeout(suspendTimer);
-        suspendTimer = setTimeout(function () {
+    function restLater() {
+        clearTimeout(restTimer);
+        restTimer = setTimeout(function () {
             if (!audio) return;
             // Blocks still waiting for the device this long after the last
             // sound are stale: a device that never starts (a browser with no
@@ -165,7 +165,7 @@
             audio.context.close().catch(function () {});
             audio = null;
             resting = true;
-        }, suspendAfter);
+        }, restAfter);
     }
     page.audioStartPump = function () {
         pumping = true;
@@ -178,7 +178,7 @@
     // The game's end: the sound stops and the device is let go.
     state.stopSound = function () {
         clearTimeout(pumpTimer);
-        clearTimeout(suspendTimer);
+        clearTimeout(restTimer);
         pumpTimer = 0;
         pumping = false;
         pendingBlocks.length = 0;
@@ -195,7 +195,7 @@
         if (document.hidden) {
             clearTimeout(pumpTimer);
             pumpTimer = 0;
-            clearTimeout(suspendTimer);
+            clearTimeout(restTimer);
             pendingBlocks.length = 0;
             if (audio) {
                 audio.context.close().catch(function () {});
