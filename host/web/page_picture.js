@@ -56,19 +56,24 @@
     }
     // The picture's pixels are `width` x `height` RGBA at `at` in `heap`, the
     // program's memory; `rects` holds x, y, width and height of each part
-    // that changed, and only those go into the canvas, each straight from
-    // the rows of the program's memory it lies in.
+    // that changed, and only those go into the canvas, straight from the
+    // program's memory. The image over that memory is made once, and again
+    // only when the picture moves or the memory grows (a turn of a blink
+    // then allocates nothing).
+    let pixels = null;
+    let pixelsAt = -1;
     page.present = function (heap, at, width, height, border, rects) {
         if (view.width !== width || view.height !== height) {
             view.width = width;
             view.height = height;
         }
-        for (let i = 0; i + 3 < rects.length; i += 4) {
-            const y = rects[i + 1];
-            const h = rects[i + 3];
-            const rows = new ImageData(new Uint8ClampedArray(heap.buffer, at + y * width * 4, width * h * 4), width, h);
-            viewContext.putImageData(rows, 0, y, rects[i], 0, rects[i + 2], h);
+        if (!pixels || pixels.data.buffer !== heap.buffer || pixelsAt !== at || pixels.width !== width ||
+            pixels.height !== height) {
+            pixels = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
+            pixelsAt = at;
         }
+        for (let i = 0; i + 3 < rects.length; i += 4)
+            viewContext.putImageData(pixels, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
         if (border !== shownBorder) {
             stage.style.backgroundColor = cssColour(border);
             shownBorder = border;

@@ -6,6 +6,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -153,7 +154,7 @@ class PageLoop {
         rgba_.resize(picture_.pixels.size());
         parts_.clear();
         for (const host::Rect& part : changed) {
-            parts_.insert(parts_.end(), {part.x, part.y, part.w, part.h});
+            add_part(part);
             // The page's colours (red first) of the part's pixels.
             for (int y = part.y; y < part.y + part.h; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y) * picture_.width;
@@ -168,6 +169,25 @@ class PageLoop {
         if (parts_.empty()) return;
         kav_present(rgba_.data(), picture_.width, picture_.height, picture_.border, parts_.data(),
                     static_cast<int>(parts_.size() / 4));
+    }
+
+    /// Adds `part` to the parts the page puts into its canvas. The parts of
+    /// one band (the changed cells of one row come in order) go as one that
+    /// spans them: the pixels between them are those the canvas already shows
+    /// (`rgba_` holds every pixel as last put), and a put costs the browser
+    /// far more than its few pixels do (Firefox records each for the process
+    /// that draws its canvases): the menu's blinking word was sixteen puts a
+    /// turn.
+    void add_part(const host::Rect& part) {
+        const std::size_t n = parts_.size();
+        if (n >= 4 && parts_[n - 3] == part.y && parts_[n - 1] == part.h) {
+            const int left = std::min(parts_[n - 4], part.x);
+            const int right = std::max(parts_[n - 4] + parts_[n - 2], part.x + part.w);
+            parts_[n - 4] = left;
+            parts_[n - 2] = right - left;
+            return;
+        }
+        parts_.insert(parts_.end(), {part.x, part.y, part.w, part.h});
     }
 
     BrowserClock clock_;
