@@ -188,9 +188,9 @@
     };
 
     // A hidden tab stops the sound where it is and lets the device go at
-    // once (a suspended device still costs, and a rest timer cleared here
-    // would have left it open for good); shown again, the game's sound goes
-    // on where it stopped, on a new device, as after any rest.
+    // once, as the rest timer would a while later (suspending it instead
+    // would still cost, as above); shown again, the game's sound goes on
+    // where it stopped, on a new device, as after any rest.
     document.addEventListener('visibilitychange', function () {
         if (document.hidden) {
             clearTimeout(pumpTimer);
