@@ -15,8 +15,13 @@
 // ends the program; and after it the terminal's palette, default colours,
 // keyboard flags and title are as before and the shell's next line is in the
 // terminal's own colours. A terminal that is not installed skips its row and
-// says which package it is in; so does foot where a process may not put keys
-// into its terminal's input (TIOCSTI).
+// says which package it is in; so does a row without the test font, and foot
+// where a process may not put keys into its terminal's input (TIOCSTI).
+//
+// Every terminal runs in a private desktop (e2e/test_folder.hpp): its own
+// HOME and XDG folders, a font configuration that knows only the test font,
+// a session bus that starts no portal. The row's files stay in the build
+// folder's test output when it fails, and go when it passes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,6 +43,7 @@
 
 #include "console/glyphs.hpp"
 #include "e2e/child_process.hpp"
+#include "e2e/test_folder.hpp"
 #include "e2e/wayland_desk.hpp"
 #include "e2e/x_display.hpp"
 #include "host/common/palette.hpp"
@@ -77,8 +83,11 @@ struct Row {
     const char* program;  // to be installed, else the row is skipped
     const char* package;  // the Debian package it is in
     /// Its command line, "@" where the command it runs goes; "SOCKET",
-    /// "CONFIG" and "FOLDER" stand for a socket name, a configuration file
-    /// and the folder of the test.
+    /// "CONFIG", "FOLDER" and "FONTS" stand for a socket name, a
+    /// configuration file, the folder of the test and the folder of the test
+    /// font's files. Each names its font (the test font, DejaVu Sans Mono,
+    /// which is all a terminal finds, or X's own "fixed"), its size and, by
+    /// the terminal's defaults in a private HOME, its colours.
     std::vector<std::string> args;
     /// What the program says it chose (KAVALORIUM_SAY_MODES).
     const char* modes;
@@ -279,8 +288,10 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         std::string probe = KAV_TERMINAL_PROBE;
         std::string chart = KAV_COLOUR_CHART;
         std::string typist = KAV_TERMINAL_TYPIST;
-        dir_ = testing::TempDir() + "terminal_matrix_" + row.name + "_" + std::to_string(getpid());
-        ASSERT_EQ(system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "/home'").c_str()), 0);
+        folder_ = std::make_unique<e2e::TestFolder>(std::string("terminal_matrix_") + row.name,
+                                                    e2e::test_failed);
+        if (!folder_->missing_font().empty()) GTEST_SKIP() << folder_->missing_font();
+        dir_ = folder_->path();
         log_ = dir_ + "/terminal.log";
         if (row.wayland()) {
             desk_ = std::make_unique<WaylandDesk>(dir_, 1024, 768, dir_ + "/sway.log");
@@ -298,10 +309,12 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             ASSERT_EQ(mkfifo((dir_ + "/keys").c_str(), 0600), 0);
             ASSERT_TRUE(desk_->give(dir_)) << dir_;
         } else {
-            server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log");
+            server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log", folder_.get());
             ASSERT_TRUE(server_->available()) << "Xvfb did not start";
         }
-        socket_ = std::string("kav") + row.name + std::to_string(getpid());
+        // In the test's folder (TMUX_TMPDIR, SCREENDIR): a short name, as
+        // a socket's whole path has room for some hundred bytes only.
+        socket_ = "kav";
         if (*row.config != '\0') {
             std::ofstream(dir_ + "/config") << row.config;
         }
@@ -328,18 +341,20 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 args.push_back(dir_ + "/config");
             } else if (arg == "FOLDER") {
                 args.push_back(dir_);
+            } else if (arg == "FONTS") {
+                args.push_back(folder_->font_folder());
             } else {
                 args.push_back(arg);
             }
         }
         args[0] = find_program(args[0]);
         if (desk_) args = desk_->as_user(args);
-        const std::vector<std::string> environment = e2e::with(
-            desk_ ? desk_->client_environment() : server_->client_environment(),
-            {"LANG=C.UTF-8", "LC_ALL", "COLORTERM", "TMUX", "STY", "TERM", "WAYLAND_DISPLAY",
-             "KAVALORIUM_GRAPHICS", "KAVALORIUM_KEYS", "KAVALORIUM_COLOURS",
-             "KAVALORIUM_SCREEN_READER", "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
-             "HOME=" + dir_ + "/home", "XDG_CONFIG_HOME=" + dir_ + "/home/.config"});
+        const std::vector<std::string> environment =
+            e2e::with(desk_ ? e2e::with(folder_->home_environment(),
+                                        e2e::with(desk_->client_environment(),
+                                                  {"DBUS_SESSION_BUS_ADDRESS=disabled:"}))
+                            : server_->client_environment(),
+                      multiplexer_environment());
         const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(log, 0) << log_;
         terminal_ = std::make_unique<ChildProcess>(
@@ -365,12 +380,38 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         // A multiplexer's server lives apart from the terminal: ended too.
         const Row& row = GetParam();
         if (std::find(row.args.begin(), row.args.end(), "tmux") != row.args.end())
-            ChildProcess({find_program("tmux"), "-L", socket_, "kill-server"}, environment_with({}))
+            ChildProcess({find_program("tmux"), "-L", socket_, "kill-server"},
+                         environment_with(multiplexer_environment()))
                 .wait_exit(10s);
         if (std::find(row.args.begin(), row.args.end(), "screen") != row.args.end())
             ChildProcess({find_program("screen"), "-S", socket_, "-X", "quit"},
-                         environment_with({}))
+                         environment_with(multiplexer_environment()))
                 .wait_exit(10s);
+        window_.reset();
+        server_.reset();
+        desk_.reset();
+    }
+
+    /// The terminal's variables beyond its desktop: the locale, none of a
+    /// terminal or multiplexer around the test, the game's choices left to
+    /// it, the multiplexers' sockets in the test's folder.
+    std::vector<std::string> multiplexer_environment() const {
+        return {"LANG=C.UTF-8",
+                "LC_ALL",
+                "COLORTERM",
+                "TMUX",
+                "STY",
+                "TERM",
+                "WAYLAND_DISPLAY",
+                "XENVIRONMENT",
+                "KAVALORIUM_GRAPHICS",
+                "KAVALORIUM_KEYS",
+                "KAVALORIUM_COLOURS",
+                "KAVALORIUM_SCREEN_READER",
+                "SDL_AUDIODRIVER=dummy",
+                "LIBGL_ALWAYS_SOFTWARE=1",
+                "TMUX_TMPDIR=" + dir_,
+                "SCREENDIR=" + dir_ + "/screen"};
     }
 
     Rgb colour(Rgb pc, bool text = false) const { return shown(GetParam().colours, pc, text); }
@@ -490,6 +531,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         return text + "; modes: " + read_file(dir_ + "/modes") + "; terminal: " + read_file(log_);
     }
 
+    /// The row's files; declared first, so that it goes last.
+    std::unique_ptr<e2e::TestFolder> folder_;
     std::unique_ptr<XServer> server_;
     std::unique_ptr<WaylandDesk> desk_;
     /// The pipe to the typist in the terminal's shell (Wayland rows).
@@ -736,7 +779,11 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
 }
 
 // Each terminal at 80 x 25 cells, as Debian installs it.
-const std::vector<std::string> xterm{"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "@"};
+// xterm in X's own 6 x 13 "fixed" font (xfonts-base), whose Unicode form has
+// the block and line characters.
+constexpr const char* fixed = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
+const std::vector<std::string> xterm{"xterm",     "-fn",       fixed, "-b", "0",
+                                     "-geometry", "80x25+0+0", "-e",  "@"};
 
 /// What foot 1.13 sends for a key (by xdotool's name) once the program has
 /// asked for the kitty keyboard's first level (disambiguated keys), as
@@ -763,97 +810,101 @@ std::vector<std::string> with(std::vector<std::string> args, std::vector<std::st
 
 INSTANTIATE_TEST_SUITE_P(
     DebianTerminals, TerminalMatrix,
-    testing::Values(Row{"xterm", "xterm", "xterm", xterm,
-                        "graphics=cells keys=legacy colours=24bit", Colours::exact},
-                    Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
-                        "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false, true,
-                        3},
-                    Row{"kitty",
-                        "kitty",
-                        "kitty",
-                        {"kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o",
-                         "initial_window_width=80c", "-o", "initial_window_height=25c", "-o",
-                         "window_padding_width=0", "-o", "placement_strategy=top-left", "@"},
-                        "graphics=kitty keys=kitty colours=24bit",
-                        Colours::exact},
-                    Row{"rxvt_unicode",
-                        "urxvt",
-                        "rxvt-unicode",
-                        {"urxvt", "-b", "0", "+sb", "-geometry", "80x25+0+0", "-e", "@"},
-                        "graphics=cells keys=legacy colours=palette",
-                        Colours::exact},
-                    Row{"stterm",
-                        "stterm",
-                        "stterm",
-                        {"stterm", "-g", "80x25+0+0", "-e", "@"},
-                        "graphics=cells keys=legacy colours=palette",
-                        Colours::exact},
-                    Row{"mlterm",
-                        "mlterm",
-                        "mlterm",
-                        {"mlterm", "-geometry", "80x25+0+0", "-e", "@"},
-                        "graphics=sixel keys=legacy colours=palette",
-                        Colours::exact},
-                    Row{"alacritty",
-                        "alacritty",
-                        "alacritty",
-                        {"alacritty", "-o", "window.dimensions.columns=80", "-o",
-                         "window.dimensions.lines=25", "-e", "@"},
-                        "graphics=cells keys=legacy colours=24bit",
-                        Colours::exact},
-                    Row{"konsole",
-                        "konsole",
-                        "konsole",
-                        {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
-                         "TerminalColumns=80", "-p", "TerminalRows=25", "-p", "ScrollBarPosition=2",
-                         "-p", "TerminalMargin=0", "-e", "@"},
-                        "graphics=sixel keys=legacy colours=24bit",
-                        Colours::exact,
-                        "",
-                        true},
-                    Row{"xfce4_terminal",
-                        "xfce4-terminal",
-                        "xfce4-terminal",
-                        {"xfce4-terminal", "--disable-server", "--geometry", "80x25+0+0",
-                         "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x", "@"},
-                        "graphics=cells keys=legacy colours=24bit",
-                        Colours::exact},
-                    Row{"zutty",
-                        "zutty",
-                        "zutty",
-                        {"zutty", "-fontpath", "/usr/share/fonts/truetype/dejavu", "-font",
-                         "DejaVuSansMono", "-geometry", "80x25", "-border", "0", "-e", "@"},
-                        "graphics=cells keys=legacy colours=256",
-                        Colours::cube},
-                    Row{"tmux_in_xterm",
-                        "tmux",
-                        "tmux",
-                        {"xterm", "-b", "0", "-tn", "xterm-256color", "-geometry", "80x25+0+0",
-                         "-e", "tmux", "-L", "SOCKET", "-f", "CONFIG", "new-session", "@"},
-                        "graphics=cells keys=legacy colours=256",
-                        Colours::cube,
-                        "set -g status off\nset -g destroy-unattached on\n"},
-                    Row{"screen_in_xterm",
-                        "screen",
-                        "screen",
-                        {"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "screen", "-c",
-                         "CONFIG", "-S", "SOCKET", "@"},
-                        "graphics=cells keys=legacy colours=8",
-                        Colours::ansi8,
-                        "autodetach off\nstartup_message off\n"},
-                    Row{"foot",
-                        "foot",
-                        "foot",
-                        // It starts its shell in the folder it started in, which the
-                        // desktop's user may not enter (a build under /root).
-                        {"foot", "-o", "pad=0x0", "-W", "80x25", "-D", "FOLDER", "@"},
-                        "graphics=sixel keys=kitty colours=24bit",
-                        Colours::exact,
-                        "",
-                        false,
-                        false,
-                        3,
-                        foot_keys}),
+    testing::Values(
+        Row{"xterm", "xterm", "xterm", xterm, "graphics=cells keys=legacy colours=24bit",
+            Colours::exact},
+        Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
+            "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false, true, 3},
+        Row{"kitty",
+            "kitty",
+            "kitty",
+            {"kitty", "--config", "NONE", "-o", "font_family=DejaVu Sans Mono", "-o",
+             "font_size=11", "-o", "remember_window_size=no", "-o", "initial_window_width=80c",
+             "-o", "initial_window_height=25c", "-o", "window_padding_width=0", "-o",
+             "placement_strategy=top-left", "@"},
+            "graphics=kitty keys=kitty colours=24bit",
+            Colours::exact},
+        Row{"rxvt_unicode",
+            "urxvt",
+            "rxvt-unicode",
+            {"urxvt", "-fn", "xft:DejaVu Sans Mono:pixelsize=12", "-b", "0", "+sb", "-geometry",
+             "80x25+0+0", "-e", "@"},
+            "graphics=cells keys=legacy colours=palette",
+            Colours::exact},
+        Row{"stterm",
+            "stterm",
+            "stterm",
+            {"stterm", "-f", "DejaVu Sans Mono:pixelsize=12", "-g", "80x25+0+0", "-e", "@"},
+            "graphics=cells keys=legacy colours=palette",
+            Colours::exact},
+        Row{"mlterm",
+            "mlterm",
+            "mlterm",
+            {"mlterm", "--deffont=DejaVu Sans Mono", "-w", "16", "-geometry", "80x25+0+0", "-e",
+             "@"},
+            "graphics=sixel keys=legacy colours=palette",
+            Colours::exact},
+        Row{"alacritty",
+            "alacritty",
+            "alacritty",
+            {"alacritty", "-o", "font.normal.family=DejaVu Sans Mono", "-o", "font.size=11", "-o",
+             "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e", "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact},
+        Row{"konsole",
+            "konsole",
+            "konsole",
+            {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "TerminalColumns=80",
+             "-p", "TerminalRows=25", "-p", "ScrollBarPosition=2", "-p", "TerminalMargin=0", "-p",
+             "Font=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0", "-e", "@"},
+            "graphics=sixel keys=legacy colours=24bit",
+            Colours::exact,
+            "",
+            true},
+        Row{"xfce4_terminal",
+            "xfce4-terminal",
+            "xfce4-terminal",
+            {"xfce4-terminal", "--disable-server", "--geometry", "80x25+0+0", "--hide-menubar",
+             "--hide-toolbar", "--hide-scrollbar", "--font=DejaVu Sans Mono 10", "-x", "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact},
+        Row{"zutty",
+            "zutty",
+            "zutty",
+            {"zutty", "-fontpath", "FONTS", "-font", "DejaVuSansMono", "-fontsize", "16",
+             "-geometry", "80x25", "-border", "0", "-e", "@"},
+            "graphics=cells keys=legacy colours=256",
+            Colours::cube},
+        Row{"tmux_in_xterm",
+            "tmux",
+            "tmux",
+            {"xterm", "-fn", fixed, "-b", "0", "-tn", "xterm-256color", "-geometry", "80x25+0+0",
+             "-e", "tmux", "-L", "SOCKET", "-f", "CONFIG", "new-session", "@"},
+            "graphics=cells keys=legacy colours=256",
+            Colours::cube,
+            "set -g status off\nset -g destroy-unattached on\n"},
+        Row{"screen_in_xterm",
+            "screen",
+            "screen",
+            {"xterm", "-fn", fixed, "-b", "0", "-geometry", "80x25+0+0", "-e", "screen", "-c",
+             "CONFIG", "-S", "SOCKET", "@"},
+            "graphics=cells keys=legacy colours=8",
+            Colours::ansi8,
+            "autodetach off\nstartup_message off\n"},
+        Row{"foot",
+            "foot",
+            "foot",
+            // It starts its shell in the folder it started in, which the
+            // desktop's user may not enter (a build under /root).
+            {"foot", "-f", "DejaVu Sans Mono:size=8", "-o", "pad=0x0", "-W", "80x25", "-D",
+             "FOLDER", "@"},
+            "graphics=sixel keys=kitty colours=24bit",
+            Colours::exact,
+            "",
+            false,
+            false,
+            3,
+            foot_keys}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,7 +40,8 @@ class DesktopWindow : public testing::Test {
         ASSERT_NE(binary, nullptr) << "KAV_BINARY is not set";
         server_ = std::make_unique<XServer>(screen);
         ASSERT_TRUE(server_->available()) << "Xvfb did not start";
-        stderr_path_ = testing::TempDir() + "window_desktop_stderr_" + std::to_string(getpid());
+        // In the folder of the server's clients, kept when the test fails.
+        stderr_path_ = server_->folder().path() + "/stderr";
         const int err = open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(err, 0) << stderr_path_;
         game_ = std::make_unique<ChildProcess>(
@@ -56,7 +57,6 @@ class DesktopWindow : public testing::Test {
         ASSERT_TRUE(window_->find(x_patience))
             << "no window of class " << desktop_id << " appeared; it said: " << said();
     }
-    void TearDown() override { std::remove(stderr_path_.c_str()); }
 
     std::string said() const {
         std::ifstream in(stderr_path_);

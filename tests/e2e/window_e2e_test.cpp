@@ -99,7 +99,8 @@ class WindowGame : public testing::Test {
         server_ = std::make_unique<XServer>();
         ASSERT_TRUE(server_->available()) << "Xvfb did not start";
 
-        stderr_path_ = testing::TempDir() + "window_e2e_stderr_" + std::to_string(getpid());
+        // In the folder of the server's clients, kept when the test fails.
+        stderr_path_ = server_->folder().path() + "/stderr";
         const int stderr_file =
             open(stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(stderr_file, 0) << stderr_path_;

@@ -8,6 +8,7 @@
 // the test process. Such an error only means the window is looked for again:
 // SDL, for one, replaces its first window while it sets up its renderer.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "e2e/child_process.hpp"
+#include "e2e/test_folder.hpp"
 
 namespace kav::e2e {
 
@@ -52,13 +54,28 @@ inline std::string first_line(int fd) {
     return line;
 }
 
+/// Whether the GoogleTest test that runs now has failed so far.
+inline bool test_failed() {
+    return testing::Test::HasFailure();
+}
+
 /// A private X server on a free display, chosen by the server itself (so
-/// that tests and other users of the machine running at once never clash).
+/// that tests and other users of the machine running at once never clash),
+/// and the private desktop of its clients (e2e/test_folder.hpp): their
+/// HOME, XDG folders, fonts and session bus.
 class XServer {
   public:
     /// A server with one screen of `screen` (WIDTHxHEIGHTxDEPTH); what it
-    /// says goes to `log`, or nowhere.
-    explicit XServer(const std::string& screen = "800x600x24", const std::string& log = "") {
+    /// says goes to `log`, or nowhere. Its clients' files are in `folder`,
+    /// or in a folder of its own ("x_server_PID" in the tests' output),
+    /// which goes with it when the test passed.
+    explicit XServer(const std::string& screen = "800x600x24", const std::string& log = "",
+                     TestFolder* folder = nullptr) {
+        if (!folder) {
+            own_folder_ = std::make_unique<TestFolder>("x_server", test_failed);
+            folder = own_folder_.get();
+        }
+        folder_ = folder;
         const std::string program = find_program("Xvfb");
         int fds[2];
         if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
@@ -77,29 +94,38 @@ class XServer {
         if (!number.empty()) name_ = ":" + number;
         start_bus();
     }
+    ~XServer() {
+        // The clients' bus and server end before their folder goes.
+        bus_server_.reset();
+        server_.reset();
+    }
     bool available() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
     /// Ends the X server at once, as a crash would; its clients' bus stays.
     void kill() { server_.reset(); }
-    /// What a client of this server is started with: its display and its
+    /// What a client of this server is started with: its display, its
     /// session bus (without one, a program on a display starts a bus itself,
-    /// which would outlive the test).
+    /// which would outlive the test) and its private desktop's folders.
     std::vector<std::string> client_environment() const {
-        return {"DISPLAY=" + name_, "DBUS_SESSION_BUS_ADDRESS=" + bus_};
+        return with({"DISPLAY=" + name_, "DBUS_SESSION_BUS_ADDRESS=" + bus_},
+                    folder_->home_environment());
     }
+    /// The folder of the clients' files.
+    TestFolder& folder() const { return *folder_; }
 
   private:
     /// The clients' session bus: a dbus-daemon of the server's own, which
-    /// ends with it; where dbus-daemon is missing, an address of no bus, so
-    /// that the clients have none.
+    /// ends with it and starts no service on demand (no desktop portal);
+    /// where dbus-daemon is missing, an address of no bus, so that the
+    /// clients have none.
     void start_bus() {
         bus_ = "disabled:";
         const std::string program = find_program("dbus-daemon");
         int fds[2];
         if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
         bus_server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program, "--session", "--nofork", "--nopidfile",
-                                     "--address=unix:tmpdir=/tmp", "--print-address=3"},
+            std::vector<std::string>{program, "--config-file=" + folder_->bus_config(), "--nofork",
+                                     "--nopidfile", "--print-address=3"},
             environment_with({}),
             std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
         close(fds[1]);
@@ -109,6 +135,8 @@ class XServer {
         if (!address.empty()) bus_ = address;
     }
 
+    std::unique_ptr<TestFolder> own_folder_;
+    TestFolder* folder_ = nullptr;
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> bus_server_;
     std::string name_;

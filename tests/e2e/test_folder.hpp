@@ -1,0 +1,187 @@
+#pragma once
+
+// A folder of a test's own under the build folder, and the private desktop
+// a program started there lives in: its own HOME and XDG folders (config,
+// cache, data, state, runtime), a font configuration that knows only the
+// project's test font (DejaVu Sans Mono and DejaVu Sans, package
+// fonts-dejavu-core) whatever else the machine has installed, and a session
+// bus configuration that starts no service on demand (no desktop portal, no
+// document store, no settings daemon): what a program under test finds is
+// what the test gave it, and what it writes stays in the build folder.
+//
+// The folder goes when its test passed; a failing test keeps it and says
+// where it is.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/child_process.hpp"
+
+namespace kav::e2e {
+
+/// The folder the tests' folders go in: KAV_TEST_OUTPUT in the environment,
+/// else the build's (a compile definition), else the temporary folder.
+inline std::string test_output() {
+    if (const char* given = std::getenv("KAV_TEST_OUTPUT"); given && *given) return given;
+#ifdef KAV_TEST_OUTPUT
+    return KAV_TEST_OUTPUT;
+#else
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/kavalorium-tests";
+#endif
+}
+
+class TestFolder {
+  public:
+    /// The test font's families, each in the styles the terminals use; all
+    /// four files are in fonts-dejavu-core.
+    static constexpr const char* font_package = "fonts-dejavu-core";
+
+    /// A new empty folder `name`_PID under test_output(); `failed` says at
+    /// its end whether its test failed (and the folder stays).
+    TestFolder(const std::string& name, std::function<bool()> failed)
+        : path_(test_output() + "/" + name + "_" + std::to_string(getpid())),
+          failed_(std::move(failed)) {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+        std::filesystem::create_directories(path_, error);
+        if (error)
+            std::fprintf(stderr, "cannot make %s: %s\n", path_.c_str(), error.message().c_str());
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    ~TestFolder() {
+        if (failed_ && failed_()) {
+            std::fprintf(stderr, "The test's files are kept in %s\n", path_.c_str());
+            return;
+        }
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+
+    const std::string& path() const { return path_; }
+
+    /// Makes the private desktop's folders, fonts and bus configuration
+    /// (once) and gives the environment of a program in it: HOME, the XDG
+    /// folders, TMPDIR and FONTCONFIG_FILE (that one only when the test
+    /// font is there: missing_font() says why not); the desktop's own
+    /// variables that would lead it elsewhere are removed.
+    std::vector<std::string> home_environment() {
+        if (!made_) make();
+        std::vector<std::string> environment{"HOME=" + path_ + "/home",
+                                             "XDG_CONFIG_HOME=" + path_ + "/home/.config",
+                                             "XDG_CACHE_HOME=" + path_ + "/home/.cache",
+                                             "XDG_DATA_HOME=" + path_ + "/home/.local/share",
+                                             "XDG_STATE_HOME=" + path_ + "/home/.local/state",
+                                             "XDG_RUNTIME_DIR=" + path_ + "/run",
+                                             "TMPDIR=" + path_ + "/tmp",
+                                             "XDG_CONFIG_DIRS",
+                                             "XDG_SESSION_TYPE",
+                                             "XDG_CURRENT_DESKTOP",
+                                             "DESKTOP_SESSION",
+                                             "SESSION_MANAGER",
+                                             "XAUTHORITY",
+                                             "GTK_USE_PORTAL=0"};
+        environment.push_back(missing_font_.empty()
+                                  ? "FONTCONFIG_FILE=" + path_ + "/fonts/fonts.conf"
+                                  : "FONTCONFIG_FILE");
+        return environment;
+    }
+    /// Why the test font cannot be given ("" when it can).
+    const std::string& missing_font() {
+        if (!made_) make();
+        return missing_font_;
+    }
+    /// The folder of the test font's files (for a terminal that is given
+    /// a font folder rather than a family).
+    std::string font_folder() const { return path_ + "/fonts"; }
+    /// The configuration of a private session bus: dbus-daemon
+    /// --config-file with it starts nothing on demand.
+    std::string bus_config() {
+        if (!made_) make();
+        return path_ + "/session-bus.conf";
+    }
+
+  private:
+    void make() {
+        made_ = true;
+        std::error_code error;
+        for (const char* dir : {"/home/.config", "/home/.cache", "/home/.local/share",
+                                "/home/.local/state", "/run", "/fonts", "/tmp"})
+            std::filesystem::create_directories(path_ + dir, error);
+        std::filesystem::permissions(path_ + "/run", std::filesystem::perms::owner_all, error);
+        std::ofstream(path_ + "/session-bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <type>session</type>\n"
+               "  <keep_umask/>\n"
+               "  <listen>unix:tmpdir=/tmp</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n";
+        // The font's files, found by the machine's own configuration and
+        // linked into the folder, the only one the private configuration
+        // reads.
+        const std::string fc_list = find_program("fc-list");
+        if (fc_list.empty()) {
+            missing_font_ = "fc-list is not installed (package fontconfig)";
+            return;
+        }
+        for (const char* font : {"DejaVu Sans Mono:style=Book", "DejaVu Sans Mono:style=Bold",
+                                 "DejaVu Sans:style=Book", "DejaVu Sans:style=Bold"}) {
+            const Finished listed = run_to_end({fc_list, font, "file"}, environment_with({}));
+            std::stringstream lines(listed.out);
+            std::string file;
+            std::getline(lines, file);
+            if (const std::size_t colon = file.rfind(':'); colon != std::string::npos)
+                file.resize(colon);
+            if (file.empty() || access(file.c_str(), R_OK) != 0) {
+                missing_font_ = std::string("the test font ") + font +
+                                " is not installed (package " + font_package + ")";
+                return;
+            }
+            std::filesystem::create_symlink(
+                file, path_ + "/fonts/" + std::filesystem::path(file).filename().string(), error);
+        }
+        // Every family asked for, the generic ones and any other, comes to
+        // one of these.
+        std::ofstream(path_ + "/fonts/fonts.conf")
+            << "<?xml version=\"1.0\"?>\n"
+               "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n"
+               "  <dir>"
+            << path_ << "/fonts</dir>\n  <cachedir>" << path_
+            << "/home/.cache/fontconfig</cachedir>\n"
+               "  <alias binding=\"same\"><family>monospace</family>"
+               "<prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
+               "  <alias binding=\"same\"><family>sans-serif</family>"
+               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
+               "  <alias binding=\"same\"><family>serif</family>"
+               "<prefer><family>DejaVu Sans</family></prefer></alias>\n"
+               "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">"
+               "<string>DejaVu Sans Mono</string></edit></match>\n"
+               "</fontconfig>\n";
+    }
+
+    std::string path_;
+    std::function<bool()> failed_;
+    bool made_ = false;
+    std::string missing_font_;
+};
+
+}  // namespace kav::e2e
