@@ -11,14 +11,18 @@
 //
 // The folder goes when its test passed; a failing test keeps it and says
 // where it is.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,6 +31,26 @@
 #include "e2e/child_process.hpp"
 
 namespace kav::e2e {
+
+/// How long the server may take to start, and a window to appear or take
+/// the keyboard: generous, as sanitizer builds on a busy machine are slow.
+/// Getting there sooner is never a failure.
+constexpr auto x_patience = std::chrono::seconds(30);
+
+/// The first line a starting server writes to `fd` to say it is ready
+/// (without its newline), or "" when none comes within x_patience.
+inline std::string first_line(int fd) {
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + x_patience;
+    pollfd pfd{fd, POLLIN, 0};
+    while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
+        char c = 0;
+        if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
+        if (read(fd, &c, 1) != 1 || c == '\n') break;
+        line += c;
+    }
+    return line;
+}
 
 /// The folder the tests' folders go in: KAV_TEST_OUTPUT in the environment,
 /// else the build's (a compile definition), else the temporary folder.
@@ -182,6 +206,35 @@ class TestFolder {
     std::function<bool()> failed_;
     bool made_ = false;
     std::string missing_font_;
+};
+
+/// A private session bus of a test folder's programs: a dbus-daemon that
+/// ends with this object and starts no service on demand (no desktop
+/// portal); where dbus-daemon is missing, an address of no bus, so that
+/// the programs have none (and start none: a program on a display without
+/// a bus would start one itself, which would outlive the test).
+class SessionBus {
+  public:
+    explicit SessionBus(TestFolder& folder) {
+        const std::string program = find_program("dbus-daemon");
+        int fds[2];
+        if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+        daemon_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{program, "--config-file=" + folder.bus_config(), "--nofork",
+                                     "--nopidfile", "--print-address=3"},
+            environment_with({}),
+            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
+        close(fds[1]);
+        // The bus writes its address once it accepts clients.
+        const std::string address = first_line(fds[0]);
+        close(fds[0]);
+        if (!address.empty()) address_ = address;
+    }
+    const std::string& address() const { return address_; }
+
+  private:
+    std::unique_ptr<ChildProcess> daemon_;
+    std::string address_ = "disabled:";
 };
 
 }  // namespace kav::e2e

@@ -34,26 +34,6 @@ namespace kav::e2e {
 
 using Rgb = std::uint32_t;
 
-/// How long the server may take to start, and a window to appear or take
-/// the keyboard: generous, as sanitizer builds on a busy machine are slow.
-/// Getting there sooner is never a failure.
-constexpr auto x_patience = std::chrono::seconds(30);
-
-/// The first line a starting server writes to `fd` to say it is ready
-/// (without its newline), or "" when none comes within x_patience.
-inline std::string first_line(int fd) {
-    std::string line;
-    const auto until = std::chrono::steady_clock::now() + x_patience;
-    pollfd pfd{fd, POLLIN, 0};
-    while (std::chrono::steady_clock::now() < until && poll(&pfd, 1, 100) >= 0) {
-        char c = 0;
-        if (!(pfd.revents & (POLLIN | POLLHUP))) continue;
-        if (read(fd, &c, 1) != 1 || c == '\n') break;
-        line += c;
-    }
-    return line;
-}
-
 /// Whether the GoogleTest test that runs now has failed so far.
 inline bool test_failed() {
     return testing::Test::HasFailure();
@@ -76,6 +56,7 @@ class XServer {
             folder = own_folder_.get();
         }
         folder_ = folder;
+        bus_ = std::make_unique<SessionBus>(*folder_);
         const std::string program = find_program("Xvfb");
         int fds[2];
         if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
@@ -92,11 +73,10 @@ class XServer {
         const std::string number = first_line(fds[0]);
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
-        start_bus();
     }
     ~XServer() {
         // The clients' bus and server end before their folder goes.
-        bus_server_.reset();
+        bus_.reset();
         server_.reset();
     }
     bool available() const { return !name_.empty(); }
@@ -107,40 +87,18 @@ class XServer {
     /// session bus (without one, a program on a display starts a bus itself,
     /// which would outlive the test) and its private desktop's folders.
     std::vector<std::string> client_environment() const {
-        return with({"DISPLAY=" + name_, "DBUS_SESSION_BUS_ADDRESS=" + bus_},
+        return with({"DISPLAY=" + name_, "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()},
                     folder_->home_environment());
     }
     /// The folder of the clients' files.
     TestFolder& folder() const { return *folder_; }
 
   private:
-    /// The clients' session bus: a dbus-daemon of the server's own, which
-    /// ends with it and starts no service on demand (no desktop portal);
-    /// where dbus-daemon is missing, an address of no bus, so that the
-    /// clients have none.
-    void start_bus() {
-        bus_ = "disabled:";
-        const std::string program = find_program("dbus-daemon");
-        int fds[2];
-        if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
-        bus_server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program, "--config-file=" + folder_->bus_config(), "--nofork",
-                                     "--nopidfile", "--print-address=3"},
-            environment_with({}),
-            std::vector<ChildProcess::Descriptor>{{0, -1}, {1, -1}, {2, -1}, {3, fds[1]}});
-        close(fds[1]);
-        // The bus writes its address once it accepts clients.
-        const std::string address = first_line(fds[0]);
-        close(fds[0]);
-        if (!address.empty()) bus_ = address;
-    }
-
     std::unique_ptr<TestFolder> own_folder_;
     TestFolder* folder_ = nullptr;
     std::unique_ptr<ChildProcess> server_;
-    std::unique_ptr<ChildProcess> bus_server_;
+    std::unique_ptr<SessionBus> bus_;
     std::string name_;
-    std::string bus_;
 };
 
 struct Shot {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a test of the web page with node when all it needs is there:
 #     web_e2e.sh SOURCE_DIR SITE TEST.mjs [BROWSER]
-# (BROWSER the program the test drives, chromium unless named)
+# (BROWSER the program the test drives, chromium unless named), in the
+# private desktop without_survivors --folder gives it (HOME, XDG folders,
+# TMPDIR, where the browser's profile goes, the test font, a bus of its own)
 # and otherwise reports it skipped (status 77, CTest's SKIP_RETURN_CODE),
 # saying what is missing.
 set -euo pipefail
