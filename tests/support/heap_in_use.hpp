@@ -2,18 +2,19 @@
 
 #include <cstddef>
 
-// gcc tells of AddressSanitizer with a macro, clang with a feature test.
-#if defined(__SANITIZE_ADDRESS__)
+// gcc tells of AddressSanitizer and ThreadSanitizer with a macro, clang with
+// a feature test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KAV_HEAP_FROM_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KAV_HEAP_FROM_SANITIZER 1
 #endif
 #endif
 
 #if defined(KAV_HEAP_FROM_SANITIZER)
-// From the address sanitizer's runtime (its header does not always come
-// along). Its allocator bypasses malloc's own books, so mallinfo2 would read 0.
+// From the sanitizer's runtime (its header does not always come along). Its
+// allocator bypasses malloc's own books, so mallinfo2 would read 0.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>

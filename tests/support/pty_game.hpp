@@ -359,7 +359,7 @@ class PtyGame {
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             if (!options.sanitizer_options.empty()) {
-                for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+                for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
                     std::string value = std::getenv(name) != nullptr ? std::getenv(name) : "";
                     if (!value.empty()) value += ':';
                     ::setenv(name, (value + options.sanitizer_options).c_str(), 1);
