@@ -58,6 +58,9 @@ void Console::publish_if_changed() {
     next.cursor_column = std::min(text_.column(), text_.width());
     next.graphics = graphics_mode_;
     next.descriptions = descriptions_.recent();
+    next.screen = text_.screens();
+    next.continued = text_.continued();
+    if (told_screen_ == text_.screens()) next.told_rows = told_rows_;
     next.line_input = line_input_;
     next.line_answer = line_answer_;
     if (graphics_mode_) {
@@ -82,10 +85,15 @@ void Console::publish_if_changed() {
 
 void Console::describe(const Bytes& line) {
     service_break();
-    descriptions_.add(line);
+    descriptions_.add(line, text_.screens());
     // The line goes out at once, with the picture it tells of.
     catch_up();
     publish_if_changed();
+}
+
+void Console::tell_rows(int first, int last) {
+    told_rows_ = {first, last};
+    told_screen_ = text_.screens();
 }
 
 Snapshot Console::snapshot() const {

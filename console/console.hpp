@@ -143,6 +143,10 @@ class Console {
     /// race on the graphics screen). The line goes out at once, with the
     /// picture as it is, in `Snapshot::descriptions`.
     void describe(const Bytes& line);
+    /// Says that rows `first` to `last` of the screen as it is now are told
+    /// by the lines described from here on, so a reader leaves their text
+    /// out (until the screen is cleared or changes mode).
+    void tell_rows(int first, int last);
 
     // --- host side: safe from any thread --------------------------------
     /// A key press from the host's keyboard.
@@ -220,6 +224,8 @@ class Console {
     GraphicsScreen graphics_;
     SoundModel sound_;
     DescriptionLog descriptions_;
+    ScreenPicture::Rows told_rows_;
+    std::uint64_t told_screen_ = 0;
     LineInputStart line_input_;
     LineAnswer line_answer_;
     bool graphics_mode_ = false;

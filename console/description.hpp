@@ -19,6 +19,9 @@ struct Description {
     std::uint64_t serial = 0;
     /// The line in code page 437, as the game's own texts are.
     Bytes text;
+    /// The screen it was said on (`ScreenPicture::screen`): a reader that
+    /// sees a later screen in the same picture tells the line before it.
+    std::uint64_t screen = 0;
 
     friend bool operator==(const Description&, const Description&) = default;
 };
@@ -33,8 +36,8 @@ class DescriptionLog {
     /// most).
     static constexpr std::size_t kept = 32;
 
-    void add(Bytes text) {
-        lines_.push_back({++serial_, std::move(text)});
+    void add(Bytes text, std::uint64_t screen) {
+        lines_.push_back({++serial_, std::move(text), screen});
         if (lines_.size() > kept) lines_.pop_front();
     }
     /// The serial of the latest line, 0 before the first.

@@ -65,6 +65,22 @@ struct ScreenPicture {
     /// graphics screen each cell holds the character last printed there.
     std::vector<Cell> cells = std::vector<Cell>(screen_rows * 80);
 
+    /// Grows with every new screen (a clear, a new mode or width), so that a
+    /// reader tells a screen drawn again as new even where it looks the same.
+    std::uint64_t screen = 0;
+    /// Per row from row 1: true when the row's text goes on from the row
+    /// above (a print wrapped there), so that a reader joins them.
+    std::array<bool, screen_rows> continued{};
+    /// Rows `told_rows.first` to `.last` (none while first is 0) of this
+    /// screen are told on the description channel in words that put their
+    /// parts together (a table whose values stand apart from their names): a
+    /// reader leaves their text out.
+    struct Rows {
+        int first = 0;
+        int last = 0;
+        friend bool operator==(const Rows&, const Rows&) = default;
+    } told_rows;
+
     /// Border colour, PC colour 0-15 (on the graphics screen: the background).
     std::uint8_t border = 0;
 

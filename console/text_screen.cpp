@@ -55,6 +55,8 @@ void TextScreen::reset(int width) {
     row_ = 1;
     column_ = 1;
     if (key_line_on_) draw_key_line();
+    continued_.fill(false);
+    ++screens_;
     changed();
 }
 
@@ -62,6 +64,8 @@ void TextScreen::clear() {
     const std::uint8_t blank = attribute();
     const int last = key_line_on_ ? window_bottom : screen_rows;
     for (int row = 1; row <= last; ++row) blank_row(row, blank);
+    continued_.fill(false);
+    ++screens_;
     place_cursor(1, 1);
 }
 
@@ -74,7 +78,12 @@ void TextScreen::set_cell(int row, int column, std::uint8_t character) {
 }
 
 void TextScreen::put_glyph(std::uint8_t character) {
-    if (column_ > width_) newline();
+    if (column_ > width_) {
+        newline();
+        continued_[static_cast<std::size_t>(row_ - 1)] = true;
+    } else if (column_ == 1) {
+        continued_[static_cast<std::size_t>(row_ - 1)] = false;
+    }
     write_cell(row_, column_, {character, attribute()});
     place_cursor(row_, column_ + 1);
 }
@@ -140,6 +149,8 @@ void TextScreen::scroll_up() {
     const auto row_start = [this](int row) { return cells_.begin() + (row - 1) * width_; };
     std::copy(row_start(2), row_start(window_bottom + 1), row_start(1));
     std::fill(row_start(window_bottom), row_start(window_bottom + 1), Cell{' ', attribute()});
+    std::copy(continued_.begin() + 1, continued_.begin() + window_bottom, continued_.begin());
+    continued_[window_bottom - 1] = false;
     changed();
     if (observer_) observer_->rows_scrolled();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,11 @@ class TextScreen {
     /// the shown cursor moves. Writes that leave a cell as it was do not count,
     /// so an unchanged screen is not published again.
     std::uint64_t revision() const { return revision_; }
+    /// Grows with every new screen: a clear and a new mode or width.
+    std::uint64_t screens() const { return screens_; }
+    /// Per row (from row 1): true when the row's text goes on from the row
+    /// above, because a print ran past the last column and wrapped there.
+    const std::array<bool, screen_rows>& continued() const { return continued_; }
 
     // Colours: foreground 0-31, background 0-15, border 0-15.
     int foreground() const { return foreground_; }
@@ -118,6 +124,8 @@ class TextScreen {
     bool cursor_visible_ = false;
     bool insert_cursor_ = false;
     std::uint64_t revision_ = 0;
+    std::uint64_t screens_ = 0;
+    std::array<bool, screen_rows> continued_{};
     TextObserver* observer_ = nullptr;  // not owned
 };
 

@@ -51,4 +51,8 @@ void wait_seconds(Console& console, float seconds);
 /// A counted busy pause of `passes` passes.
 void busy_pause(Console& console, int passes);
 
+/// Told where the screen awaits a key without saying so (the game-over box,
+/// the standings).
+inline constexpr const char* any_key_line = "Premi un tasto per continuare.";
+
 }  // namespace kav

@@ -37,6 +37,7 @@ Step game_over(GameState& state, Console& console) {
     // Keys pressed during the pauses and the melody do not count.
     while (!console.read_key().empty()) {
     }
+    console.describe(any_key_line);
     console.await_key();
     while (console.read_key().empty()) {
     }

@@ -37,6 +37,9 @@ void print_row_of(Console& console, const Bytes& tile) {
 Step show_standings(GameState& state, Console& console) {
     console.set_colour(15, 0, 11);
     console.clear_screen();
+    // The money stands apart from its owner's name on the screen: each
+    // player's line is told instead, once the money has settled.
+    console.tell_rows(9, screen_rows);
     console.set_colour(std::nullopt, 4);
 
     // Rows 1-16: box tops and bottoms, 16 to a row. Esc between a row of
@@ -96,6 +99,8 @@ Step show_standings(GameState& state, Console& console) {
 
         console.set_colour(0, 2);
         draw_money_box(console, money_text, money_row, column);
+        console.describe(state.player_name[i] + " ha" + console.format_number(state.money[i]) +
+                         " $");
         if (state.sound_on) {
             for (int frequency = 400; frequency >= 200; frequency -= 10)
                 console.play_tone(static_cast<std::int16_t>(frequency), 0.7f);
@@ -107,6 +112,7 @@ Step show_standings(GameState& state, Console& console) {
     // reads the screen leaves by itself.
     while (!console.read_key().empty()) {
     }
+    console.describe(any_key_line);
     console.await_key(10000);
     for (int tries = 1; tries <= 10000; ++tries) {
         if (!console.read_key().empty()) break;

@@ -42,8 +42,13 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     ModeChoice choice;
     // Plain text for a screen reader needs no cursor addressing: any
     // terminal will do.
-    choice.plain_text =
+    const ScreenReaderChoice reading =
         screen_reader_wanted(screen_reader, std::getenv("KAVALORIUM_SCREEN_READER"));
+    if (!reading.problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", host::program_name().data(), reading.problem.c_str());
+        return 1;
+    }
+    choice.plain_text = reading.on;
     const auto unsupported = choice.plain_text ? std::nullopt : unsupported_terminal(term);
     if (unsupported) {
         std::fprintf(stderr, "%s: %s\n", host::program_name().data(), unsupported->c_str());

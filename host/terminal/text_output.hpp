@@ -9,9 +9,19 @@
 namespace kav::terminal {
 
 /// Whether the terminal plays as plain text for a screen reader or a
-/// braille display: asked for on the command line (`option`), or by
-/// KAVALORIUM_SCREEN_READER (`variable`) set to anything but "" or "0".
-bool screen_reader_wanted(bool option, const char* variable);
+/// braille display, and what was wrong with asking.
+struct ScreenReaderChoice {
+    bool on = false;
+    /// One line saying that KAVALORIUM_SCREEN_READER holds no value it
+    /// takes (its value shown safely and cut short); "" when it does.
+    std::string problem;
+};
+
+/// Asked for on the command line (`option`), or by KAVALORIUM_SCREEN_READER
+/// (`variable`): 1, yes, true or on switch it on; 0, no, false, off or
+/// nothing leave it off (in any case of letters); anything else is a
+/// problem, whatever the option says.
+ScreenReaderChoice screen_reader_wanted(bool option, const char* variable);
 
 /// The terminal's output in screen-reader mode: the game's text as the
 /// screen reader reads it (`host::ScreenReader`), with no escape sequence at

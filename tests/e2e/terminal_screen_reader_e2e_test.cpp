@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/pty_game.hpp"
 
@@ -73,7 +74,7 @@ TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
         {"Pronti ...\r\nVia !!!!!!\r\nIn testa il ", ""},
         {"Arrivo: primo il ", ""},
         {"\r\nHa vinto ", ""},
-        {"-------- LISTA CAVALLI --------\r\n", ""},
+        {"LISTA CAVALLI\r\n", ""},
         {"(batti il numero)? ", "0\r"},
         {"ZECCHINOX\r\n", ""},
     };
@@ -95,6 +96,93 @@ TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
     })) << game.output();
     ends_on_esc_without_an_escape_byte(game);
     EXPECT_FALSE(game.alternate_screen_seen());
+}
+
+TEST(TerminalScreenReader, FourPlayersHearTheBettingScreenOnceThoughTheLastStakeScrollsIt) {
+    PtyOptions options;
+    options.arguments = {"--screen-reader"};
+    PtyGame game(options);
+    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
+    struct Step {
+        std::string shows;
+        std::string keys;
+    };
+    const char* names[] = {"ANNA", "BRUNO", "CARLA", "DINO"};
+    const char* horses[] = {"Furia d' oro ?", "Turbine ?", "Catorcione ?", "Speedy Gonzale?"};
+    std::vector<Step> steps = {
+        {"Premi un tasto per iniziare.\r\n", "x"},
+        {"F2 > per giocare.\r\n", f2},
+        {"Quanti giocatori (1-4)? ", "4\r"},
+    };
+    for (int p = 0; p < 4; ++p)
+        steps.push_back({"COME TI CHIAMI GIOC. " + std::to_string(p + 1) + " ? ",
+                         std::string(names[p]) + "\r"});
+    for (int p = 0; p < 4; ++p)
+        steps.push_back({std::string(names[p]) + ",su che cavallo punti (batti il numero)? ",
+                         std::to_string(p + 1) + "\r"});
+    for (int p = 0; p < 4; ++p)
+        steps.push_back({std::string(names[p]) + ",quanto punti su " + horses[p] + " ",
+                         p == 3 ? "9999\r" : std::to_string(10 * (p + 1)) + "\r"});
+    // The refused stake on row 24: the screen scrolls, the question again.
+    steps.push_back({"DINO,quanto punti su Speedy Gonzale? ", "40\r"});
+    steps.push_back({"Premi un tasto per farli partire.\r\n", " "});
+    std::size_t at = 0;
+    std::size_t last_stake = 0;
+    for (const Step& step : steps) {
+        const std::size_t before = at;
+        at = wait_for_output(game, step.shows, at);
+        ASSERT_NE(at, std::string::npos) << "no " << step.shows << " in:\n" << game.output();
+        if (step.keys == "40\r") last_stake = before;
+        game.type(step.keys);
+    }
+    // Nothing of the scrolled betting screen is read again: the refused
+    // answer's line ends (with the bell, between two frames), the question
+    // again, then the start prompt.
+    const std::string told = game.output();
+    std::string after_stake = told.substr(last_stake, at - last_stake);
+    ASSERT_NE(after_stake.find('\a'), std::string::npos) << after_stake;
+    after_stake.erase(after_stake.find('\a'), 1);
+    EXPECT_EQ(after_stake,
+              "9999\r\nDINO,quanto punti su Speedy Gonzale? 40\r\n"
+              "I cavalli sono sulla linea di partenza.\r\nPremi un tasto per farli partire.\r\n")
+        << told;
+    EXPECT_EQ(told.find("LISTA CAVALLI"), told.rfind("LISTA CAVALLI")) << told;
+    // The race, the next round's screen, a 0, and the standings player by
+    // player, then the line that says a key is awaited.
+    for (const char* shows : {"Arrivo: primo il ", "\r\nHa vinto ", "LISTA CAVALLI\r\n",
+                              "ANNA,su che cavallo punti (batti il numero)? "}) {
+        at = wait_for_output(game, shows, at);
+        ASSERT_NE(at, std::string::npos) << "no " << shows << " in:\n" << game.output();
+    }
+    game.type("0\r");
+    at = wait_for_output(game, "ZECCHINOX", at);
+    ASSERT_NE(at, std::string::npos) << game.output();
+    for (const char* name : names) {
+        at = wait_for_output(game, std::string("\r\n") + name + " ha ", at);
+        ASSERT_NE(at, std::string::npos) << "no money of " << name << " in:\n" << game.output();
+    }
+    at = wait_for_output(game, " $\r\nPremi un tasto per continuare.\r\n", at);
+    ASSERT_NE(at, std::string::npos) << game.output();
+    game.type(" ");
+    ASSERT_NE(wait_for_output(game, "F2 > per giocare.\r\n", at), std::string::npos)
+        << game.output();
+    ends_on_esc_without_an_escape_byte(game);
+}
+
+TEST(TerminalScreenReader, AVariableItDoesNotTakeIsRefusedInOneLine) {
+    PtyOptions options;
+    options.environment = {{"KAVALORIUM_SCREEN_READER", "zzz\x1b[2J"}};
+    PtyGame game(options);
+    ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value()) << game.output();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_NE(game.output().find("KAVALORIUM_SCREEN_READER=zzz\\x1B[2J is not one of 1, yes, "
+                                 "true, on, 0, no, false, off\r\n"),
+              std::string::npos)
+        << game.output();
+    EXPECT_EQ(game.output().find('\x1b'), std::string::npos) << game.output();
+    EXPECT_TRUE(game.termios_restored());
 }
 
 TEST(TerminalScreenReader, TheVariableSwitchesItOnInATerminalThatCannotMoveItsCursor) {

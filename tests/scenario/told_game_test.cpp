@@ -102,16 +102,18 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
     } screens[] = {
         {"Un gioco scritto dagli autori di Kavalorium", 1},
         {"Premi un tasto per iniziare.", 1},
-        {"$ $ KAVALORIUM $ $", 3},
+        {"KAVALORIUM", 3},
         {"F2 > per giocare.", 3},
         {"KAVALORIUM - ISTRUZIONI", 1},
         {"Quanti giocatori (1-4)? 2", 1},
         {"COME TI CHIAMI GIOC. 1 ? ANNA", 1},
         {"COME TI CHIAMI GIOC. 2 ? BOB", 1},
-        {"-------- LISTA CAVALLI --------", 3},
+        {"LISTA CAVALLI", 3},
         {"1 . Furia d' oro", 3},
         {"ANNA,quanto punti su Furia d' oro ? 100", 1},
         {"ZECCHINOX", 1},
+        {"ANNA ha 390 $", 1},
+        {"BOB ha 430 $", 1},
     };
     for (const auto& screen : screens)
         EXPECT_EQ(told.count(screen.line), screen.times) << screen.line << "\n" << all;
@@ -130,7 +132,11 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         std::size_t i = ready + 2;
         std::int64_t last_lead = -1000;
         int leads = 0;
-        for (; i < told.lines.size() && told.lines[i].rfind("In testa il ", 0) == 0; ++i) {
+        const auto lead = [](const std::string& line) {
+            return line.rfind("In testa il ", 0) == 0 ||
+                   line.find("sempre in testa il ") != std::string::npos;
+        };
+        for (; i < told.lines.size() && lead(told.lines[i]); ++i) {
             EXPECT_GE(told.at_ms[i] - last_lead, 1000) << "line " << i << "\n" << all;
             last_lead = told.at_ms[i];
             ++leads;
@@ -140,14 +146,15 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         ASSERT_EQ(told.lines[i].rfind("Arrivo: primo il ", 0), 0u) << all;
         const int winner = std::stoi(told.lines[i].substr(17));
         ASSERT_TRUE(winner >= 1 && winner <= 5) << all;
-        EXPECT_EQ(told.lines[i + 1],
-                  "Ha vinto " + host::ScreenReader::row_words(horse_table[winner - 1]))
-            << all;
+        const std::string name = host::ScreenReader::row_words(horse_table[winner - 1]);
+        EXPECT_EQ(told.lines[i], "Arrivo: primo il " + std::to_string(winner) + ", " + name);
+        EXPECT_EQ(told.lines[i + 1], "Ha vinto " + name) << all;
         const std::vector<int> backed = race == 1 ? std::vector<int>{1, 2} : std::vector<int>{3, 4};
         const std::string payout =
-            winner == backed[0]   ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
-            : winner == backed[1] ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
-                                  : "Nessuno ha puntato sul " + std::to_string(winner);
+            winner == backed[0] ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
+            : winner == backed[1]
+                ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
+                : "Nessuno ha puntato sul " + std::to_string(winner) + ", " + name;
         EXPECT_EQ(told.lines[i + 2], payout) << all;
         from = i + 3;
     }

@@ -55,7 +55,7 @@ TEST(ScreenReader, ReadsANewScreenTopToBottomWithoutPaddingBoxesOrSymbols) {
         {23, 27, "Premi un tasto per continuare."},
     });
     EXPECT_EQ(reader.read(menu),
-              "$ $ KAVALORIUM $ $\n"
+              "KAVALORIUM\n"
               "Premi:\n"
               "F1 > per le istruzioni.\n"
               "N.B.: Per interrompere il gioco premi '0'.\n"
