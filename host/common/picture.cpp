@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace kav::host {
 
@@ -195,23 +196,64 @@ std::vector<Rect> cell_pieces(std::vector<CellAt> cells) {
     return pieces;
 }
 
-Rect picture_rect(int window_w, int window_h) {
+Placing picture_place(int window_w, int window_h) {
     if (window_w <= 0 || window_h <= 0) return {};
-    const int whole = std::min(window_w / frame_unit_width, window_h / frame_unit_height);
-    int w = 0;
-    int h = 0;
-    if (whole >= 1) {
-        w = picture_unit_width * whole;
-        h = picture_unit_height * whole;
-    } else {
-        const int inner_w = window_w * 8 / 9;
-        const int inner_h = window_h * 8 / 9;
-        w = std::min(inner_w, inner_h * 4 / 3);
-        h = w * 3 / 4;
-        w = std::max(w, 1);
-        h = std::max(h, 1);
+    int w = std::min(window_w * 8 / 9, window_h * picture_unit_width / picture_unit_height);
+    // The nearest whole step, if it is near enough and fits.
+    const int step = (w + picture_unit_width / 2) / picture_unit_width;
+    const int step_w = picture_unit_width * step;
+    const bool whole = step >= 1 && step_w <= window_w && picture_unit_height * step <= window_h &&
+                       std::abs(w - step_w) * 20 <= step_w;
+    if (whole) w = step_w;
+    w = std::max(w, 1);
+    const int h = std::max(w * picture_unit_height / picture_unit_width, 1);
+    return {{(window_w - w) / 2, (window_h - h) / 2, w, h},
+            whole ? Scaling::nearest : Scaling::sharp_smooth};
+}
+
+Rect picture_rect(int window_w, int window_h) {
+    return picture_place(window_w, window_h).rect;
+}
+
+void scale_taps(int source, int target, Scaling scaling, std::vector<Tap>& out) {
+    out.resize(static_cast<std::size_t>(std::max(target, 0)));
+    if (source <= 0 || target <= 0) return;
+    const std::int64_t s = source;
+    const std::int64_t t = target;
+    if (scaling == Scaling::nearest) {
+        for (std::int64_t d = 0; d < t; ++d)
+            out[static_cast<std::size_t>(d)] = {static_cast<int>(d * s / t), 0};
+        return;
     }
-    return {(window_w - w) / 2, (window_h - h) / 2, w, h};
+    // The picture first scaled up by `n`, the next whole step, then sampled
+    // between its pixels at each window pixel's centre: at (2d + 1) s n / 2t
+    // - 1/2 of the larger picture's pixels, `at / 2t` here.
+    const std::int64_t n = (t + s - 1) / s;
+    for (std::int64_t d = 0; d < t; ++d) {
+        const std::int64_t at = (2 * d + 1) * s * n - t;
+        const std::int64_t before = at >= 0 ? at / (2 * t) : -1;  // the larger pixel left of it
+        const std::int64_t part = at - before * 2 * t;            // and how far past its centre
+        const std::int64_t a = std::clamp<std::int64_t>(before, 0, s * n - 1) / n;
+        const std::int64_t b = std::clamp<std::int64_t>(before + 1, 0, s * n - 1) / n;
+        int mix = a == b ? 0 : static_cast<int>((part * 256 + t) / (2 * t));
+        std::int64_t from = a;
+        if (mix >= 256) {
+            from = b;
+            mix = 0;
+        }
+        out[static_cast<std::size_t>(d)] = {static_cast<int>(from), mix};
+    }
+}
+
+Span reach(int from, int to, int source, int target, Scaling scaling) {
+    if (source <= 0 || target <= 0) return {};
+    // The first window pixel whose nearest picture pixel is at or past `at`.
+    const auto edge = [&](int at) {
+        return static_cast<int>((static_cast<std::int64_t>(at) * target + source - 1) / source);
+    };
+    // A mixed pixel also takes from the picture pixel after its nearest.
+    const int before = scaling == Scaling::nearest ? 0 : 1;
+    return {std::max(edge(from) - before, 0), std::min(edge(to), target)};
 }
 
 }  // namespace kav::host

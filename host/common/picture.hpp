@@ -78,17 +78,73 @@ std::vector<Rect> changed_parts(const Picture& before, const Picture& after);
 /// letters, not the row), in pixels, row by row from the top.
 std::vector<Rect> cell_pieces(std::vector<CellAt> cells);
 
-/// The 4:3 size a picture is shown at, 640 x 480 scaled by a whole number.
+/// The 4:3 size a picture is shown at by a whole step: 640 x 480 times a
+/// whole number.
 inline constexpr int picture_unit_width = 640;
 inline constexpr int picture_unit_height = 480;
-/// The border frame around the picture is at least 1/16 of its size on each
-/// side, as on a monitor: a window of 720 x 540 holds the 640 x 480 picture.
+/// The border frame around the picture is at least 1/16 of its width on the
+/// left and the right, as on a monitor: a window of 720 x 540 holds the
+/// 640 x 480 picture.
 inline constexpr int frame_unit_width = picture_unit_width * 9 / 8;
 inline constexpr int frame_unit_height = picture_unit_height * 9 / 8;
 
-/// The picture's place in a window of `window_w` x `window_h`: the largest
-/// whole multiple of 640 x 480 whose frame fits, centred; in a window too
-/// small for that, the largest 4:3 rectangle that fits inside the frame.
+/// How the picture's pixels become the window's.
+enum class Scaling {
+    /// Each window pixel takes the nearest picture pixel's colour: at a whole
+    /// step the picture's pixels are all alike, else they differ by one.
+    nearest,
+    /// Scaled up by the nearest pixel to the next whole step, then smoothly
+    /// down: the picture's pixels keep their sharp insides and share a
+    /// window pixel's width of mixed colour at their edges, so that a line
+    /// of text stays one even width across the screen.
+    sharp_smooth,
+};
+
+/// The picture's place in a window and how it is scaled there.
+struct Placing {
+    Rect rect;
+    Scaling scaling = Scaling::nearest;
+    friend bool operator==(const Placing&, const Placing&) = default;
+};
+
+/// The picture's place in a window of `window_w` x `window_h`, centred: the
+/// largest 4:3 rectangle that leaves the frame at the sides (above and below
+/// the picture may reach the window's edge, so a wide screen gives it its
+/// whole height). Within 5% of a whole step of 640 x 480 that fits the
+/// window, the picture is that whole step, scaled by the nearest pixel;
+/// else smoothly at its edges (`Scaling::sharp_smooth`).
+Placing picture_place(int window_w, int window_h);
+/// Only the rectangle of `picture_place`.
 Rect picture_rect(int window_w, int window_h);
+
+/// Where a window pixel along one axis of the place takes its colour from:
+/// the picture's pixel `from`, mixed with the one after by `mix` 256ths.
+struct Tap {
+    int from = 0;
+    int mix = 0;
+    friend bool operator==(const Tap&, const Tap&) = default;
+};
+/// The taps of the `target` window pixels that show `source` picture pixels
+/// along one axis, scaled as `scaling` says (into `out`, reusing it).
+void scale_taps(int source, int target, Scaling scaling, std::vector<Tap>& out);
+
+/// The window pixels [first, last) along one axis that show something of the
+/// picture's pixels [from, to) when `source` of them are scaled to `target`
+/// as `scaling` says: what must be drawn again when those pixels change.
+struct Span {
+    int first = 0;
+    int last = 0;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+Span reach(int from, int to, int source, int target, Scaling scaling);
+
+/// `a` mixed with `b` by `mix` 256ths of `b`.
+constexpr Rgb mix_colours(Rgb a, Rgb b, int mix) {
+    const auto keep = static_cast<std::uint32_t>(256 - mix);
+    const auto take = static_cast<std::uint32_t>(mix);
+    const std::uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * take) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * take) >> 8;
+    return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+}
 
 }  // namespace kav::host

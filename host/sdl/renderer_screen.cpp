@@ -1,5 +1,6 @@
 #include "host/sdl/renderer_screen.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -22,20 +23,52 @@ bool RendererScreen::draw(const Snapshot& snapshot, host::BlinkPhase phase) {
     int out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0)
         SDL_GetWindowSize(window_, &out_w, &out_h);
-    const host::Rect place = host::picture_rect(out_w, out_h);
+    const host::Placing placing = host::picture_place(out_w, out_h);
+    const host::Rect& place = placing.rect;
     const host::Rgb border = picture_.border;
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(border >> 16),
                            static_cast<Uint8>(border >> 8), static_cast<Uint8>(border), 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect target{place.x, place.y, place.w, place.h};
-    SDL_RenderCopy(renderer_, texture_.get(), nullptr, &target);
+    SDL_Texture* shown = texture_.get();
+    if (placing.scaling == host::Scaling::sharp_smooth) {
+        // Up by whole steps, then smoothly down into the place.
+        const auto step = [](int source, int to) {
+            return std::max((to + source - 1) / source, 1);
+        };
+        if (SDL_Texture* larger = stepped({picture_.width * step(picture_.width, place.w),
+                                           picture_.height * step(picture_.height, place.h)});
+            larger != nullptr && SDL_SetRenderTarget(renderer_, larger) == 0) {
+            SDL_RenderCopy(renderer_, texture_.get(), nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            shown = larger;
+        }
+    }
+    SDL_RenderCopy(renderer_, shown, nullptr, &target);
     SDL_RenderPresent(renderer_);
     return true;
+}
+
+SDL_Texture* RendererScreen::stepped(SDL_Point steps) {
+    if (stepped_ && stepped_size_.x == steps.x && stepped_size_.y == steps.y) return stepped_.get();
+    stepped_size_ = steps;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 ||
+        (info.flags & SDL_RENDERER_TARGETTEXTURE) == 0) {
+        stepped_.reset();
+        return nullptr;
+    }
+    stepped_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                     steps.x, steps.y));
+    if (stepped_) SDL_SetTextureScaleMode(stepped_.get(), SDL_ScaleModeLinear);
+    return stepped_.get();
 }
 
 void RendererScreen::forget() {
     texture_.reset();
     texture_width_ = 0;
+    stepped_.reset();
+    stepped_size_ = {};
 }
 
 bool rasterises_in_software(SDL_Renderer* renderer) {

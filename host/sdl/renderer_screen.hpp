@@ -9,7 +9,9 @@
 namespace kav::window {
 
 /// Through an SDL renderer (a graphics processor): the picture as one
-/// texture, scaled and presented whole each time.
+/// texture, scaled and presented whole each time. Scaled smoothly, it goes
+/// by the nearest pixel into a texture of the next whole step first, which
+/// is then scaled down with smoothing.
 class RendererScreen final : public Screen {
   public:
     RendererScreen(SDL_Window* window, SDL_Renderer* renderer)
@@ -20,10 +22,16 @@ class RendererScreen final : public Screen {
     void forget() override;
 
   private:
+    /// The texture of the picture at `steps` (by the nearest pixel), made
+    /// again when their size changes; null when the renderer has none.
+    SDL_Texture* stepped(SDL_Point steps);
+
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     TexturePtr texture_;
     int texture_width_ = 0;
+    TexturePtr stepped_;
+    SDL_Point stepped_size_{};
     host::Picture picture_;
 };
 

@@ -110,7 +110,7 @@ void SurfaceScreen::draw_pixels(SDL_Surface* surface, const Snapshot& snapshot,
     host::render_picture(snapshot, phase, glyph_table(), picture_);
     whole = whole || drawn_.width != picture_.width || drawn_.height != picture_.height ||
             drawn_.border != picture_.border;
-    const host::Rect place = host::picture_rect(surface->w, surface->h);
+    const host::Placing place = host::picture_place(surface->w, surface->h);
     if (whole) {
         const host::Rgb border = picture_.border;
         SDL_FillRect(surface, nullptr,
@@ -134,55 +134,75 @@ void SurfaceScreen::draw_cells(SDL_Surface* surface, const Snapshot& snapshot,
         host::render_cell(snapshot, phase, glyph_table(), at, drawn_);
     // Each run of neighbouring cells in a row as one piece: a blinking word
     // sends its letters, not the row.
-    const host::Rect place = host::picture_rect(surface->w, surface->h);
+    const host::Placing place = host::picture_place(surface->w, surface->h);
     for (const host::Rect& piece : host::cell_pieces(cells))
         copy(surface, drawn_, place, piece.x, piece.y, piece.x + piece.w, piece.y + piece.h);
 }
 
+void SurfaceScreen::prepare_taps(const host::Picture& picture, const host::Placing& placing) {
+    if (tapped_.x == picture.width && tapped_.y == picture.height && tapped_placing_ == placing)
+        return;
+    host::scale_taps(picture.width, placing.rect.w, placing.scaling, column_taps_);
+    host::scale_taps(picture.height, placing.rect.h, placing.scaling, row_taps_);
+    tapped_ = {picture.width, picture.height};
+    tapped_placing_ = placing;
+}
+
 void SurfaceScreen::copy(SDL_Surface* surface, const host::Picture& picture,
-                         const host::Rect& place, int x0, int y0, int x1, int y1) {
-    const auto edge = [](int at, int size, int to) {
-        return static_cast<int>((static_cast<std::int64_t>(at) * to + size - 1) / size);
-    };
-    const int dx0 = place.x + edge(x0, picture.width, place.w);
-    const int dx1 = place.x + edge(x1, picture.width, place.w);
-    const int dy0 = place.y + edge(y0, picture.height, place.h);
-    const int dy1 = place.y + edge(y1, picture.height, place.h);
+                         const host::Placing& placing, int x0, int y0, int x1, int y1) {
+    prepare_taps(picture, placing);
+    const host::Rect& place = placing.rect;
+    const host::Span across = host::reach(x0, x1, picture.width, place.w, placing.scaling);
+    const host::Span down = host::reach(y0, y1, picture.height, place.h, placing.scaling);
+    const int dx0 = place.x + across.first;
+    const int dx1 = place.x + across.last;
+    const int dy0 = place.y + down.first;
+    const int dy1 = place.y + down.last;
     const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                         surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
     const int bytes = surface->format->BytesPerPixel;
     const int from_x = std::max(dx0, 0);
     const int to_x = std::min(dx1, surface->w);
     if (to_x <= from_x) return;
-    // The picture's column of each window column, once for all rows.
-    columns_.resize(static_cast<std::size_t>(to_x - from_x));
-    for (int dx = from_x; dx < to_x; ++dx)
-        columns_[static_cast<std::size_t>(dx - from_x)] =
-            static_cast<int>(static_cast<std::int64_t>(dx - place.x) * picture.width / place.w);
-    const std::uint8_t* previous = nullptr;  // the window row drawn from the same picture row
-    int previous_sy = -1;
+    const host::Tap* columns = column_taps_.data() + (from_x - place.x);
+    const int count = to_x - from_x;
+    const std::uint8_t* previous = nullptr;  // the window row drawn with the same tap
+    std::optional<host::Tap> previous_tap;
     for (int dy = std::max(dy0, 0); dy < std::min(dy1, surface->h); ++dy) {
-        const int sy =
-            static_cast<int>(static_cast<std::int64_t>(dy - place.y) * picture.height / place.h);
+        const host::Tap tap = row_taps_[static_cast<std::size_t>(dy - place.y)];
         auto* line = static_cast<std::uint8_t*>(surface->pixels) +
                      static_cast<std::ptrdiff_t>(dy) * surface->pitch;
         std::uint8_t* start = line + static_cast<std::ptrdiff_t>(from_x) * bytes;
-        if (sy == previous_sy) {
-            std::memcpy(start, previous, static_cast<std::size_t>(to_x - from_x) * bytes);
+        if (tap == previous_tap) {
+            std::memcpy(start, previous, static_cast<std::size_t>(count) * bytes);
             continue;
         }
         const host::Rgb* from =
-            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
-        for (int dx = from_x; dx < to_x; ++dx) {
-            const host::Rgb rgb = from[columns_[static_cast<std::size_t>(dx - from_x)]];
+            picture.pixels.data() + static_cast<std::size_t>(tap.from) * picture.width;
+        if (tap.mix != 0) {
+            // The row between two of the picture's, where the columns need it.
+            const int first = columns[0].from;
+            const int last = std::min(columns[count - 1].from + 1, picture.width - 1);
+            mixed_row_.resize(static_cast<std::size_t>(picture.width));
+            for (int x = first; x <= last; ++x)
+                mixed_row_[static_cast<std::size_t>(x)] =
+                    host::mix_colours(from[x], from[x + picture.width], tap.mix);
+            from = mixed_row_.data();
+        }
+        for (int i = 0; i < count; ++i) {
+            const host::Tap column = columns[i];
+            const host::Rgb rgb =
+                column.mix == 0
+                    ? from[column.from]
+                    : host::mix_colours(from[column.from], from[column.from + 1], column.mix);
             const Uint32 value =
                 direct ? rgb
                        : SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
                                     static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
-            write_pixel(line, dx, bytes, value);
+            write_pixel(line, from_x + i, bytes, value);
         }
         previous = start;
-        previous_sy = sy;
+        previous_tap = tap;
     }
     rects_.push_back({dx0, dy0, dx1 - dx0, dy1 - dy0});
 }

@@ -32,10 +32,14 @@ class SurfaceScreen final : public Screen {
     /// where they are.
     void draw_cells(SDL_Surface* surface, const Snapshot& snapshot, host::BlinkPhase phase);
     /// Scales the pixels [x0, x1) x [y0, y1) of `picture` into their place
-    /// on `surface` (nearest pixel; neighbouring pieces meet without a seam)
-    /// and notes the rectangle for the update.
-    void copy(SDL_Surface* surface, const host::Picture& picture, const host::Rect& place, int x0,
-              int y0, int x1, int y1);
+    /// on `surface` (with the window pixels their edges share with the
+    /// pixels around; neighbouring pieces meet without a seam) and notes the
+    /// rectangle for the update.
+    void copy(SDL_Surface* surface, const host::Picture& picture, const host::Placing& placing,
+              int x0, int y0, int x1, int y1);
+    /// The taps of `placing` for a picture of `picture`'s size, made again
+    /// only when either changed.
+    void prepare_taps(const host::Picture& picture, const host::Placing& placing);
 
     SDL_Window* window_;
     X11Pixels x11_;
@@ -50,7 +54,13 @@ class SurfaceScreen final : public Screen {
     int surface_w_ = 0;
     int surface_h_ = 0;
     std::vector<SDL_Rect> rects_;
-    std::vector<int> columns_;  // copy's picture column of each window column
+    // Where each window column and row of the place takes its colours from,
+    // for a picture of `tapped_` size in `tapped_placing_`.
+    std::vector<host::Tap> column_taps_;
+    std::vector<host::Tap> row_taps_;
+    SDL_Point tapped_{};
+    host::Placing tapped_placing_{};
+    std::vector<host::Rgb> mixed_row_;  // two picture rows mixed
 };
 
 }  // namespace kav::window

@@ -8,6 +8,7 @@
 #include "console/glyphs.hpp"
 #include "host/common/command_line.hpp"
 #include "host/common/picture.hpp"
+#include "host/sdl/display_probe.hpp"
 #include "host/sdl/window_size.hpp"
 #include "host/sdl/x_faults.hpp"
 
@@ -145,10 +146,39 @@ void WindowLoop::press(const std::vector<KeyEvent>& keys) {
 
 void WindowLoop::toggle_full_screen() {
     full_screen_ = !full_screen_;
-    SDL_SetWindowFullscreen(display_.window(), full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = display_.window();
+    // Without a window manager to make it so, a window asked to be full
+    // screen would stay as large as it was while SDL took it for the
+    // screen's size.
+    if (full_screen_ && !x11_full_screen_by_window_manager(window))
+        cover_display(true);
+    else if (covering_)
+        cover_display(false);
+    else
+        SDL_SetWindowFullscreen(window, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
     screen_.forget();
     pacer_.shown_lost(false);
+}
+
+void WindowLoop::cover_display(bool cover) {
+    SDL_Window* window = display_.window();
+    SDL_Rect bounds{};
+    if (cover &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0) {
+        full_screen_ = false;
+        return;
+    }
+    if (cover) {
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+    } else {
+        bounds = windowed_;
+    }
+    covering_ = cover;
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    if (cover) SDL_RaiseWindow(window);
 }
 
 // --- drawing ------------------------------------------------------------

@@ -30,6 +30,9 @@ class WindowLoop {
     void key_down(const SDL_KeyboardEvent& key);
     void press(const std::vector<KeyEvent>& keys);
     void toggle_full_screen();
+    /// Full screen where no window manager makes it: the window itself
+    /// moved and sized to cover its display, and back to where it was.
+    void cover_display(bool cover);
     // drawing
     void take_new_picture();
     void draw_when_due();
@@ -49,6 +52,8 @@ class WindowLoop {
     host::FramePacer pacer_;
     std::optional<Micros> stop_asked_;
     bool full_screen_ = false;
+    bool covering_ = false;  // full screen by `cover_display`
+    SDL_Rect windowed_{};    // where the window was before it covered the display
 };
 
 }  // namespace kav::window

@@ -1,6 +1,7 @@
 #include "host/sdl/window_size.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/common/picture.hpp"
 
@@ -9,11 +10,12 @@ namespace kav::window {
 SDL_Point first_window_size(int usable_w, int usable_h) {
     const int unit_w = host::frame_unit_width;
     const int unit_h = host::frame_unit_height;
-    const int whole = std::min(usable_w * 9 / 10 / unit_w, usable_h * 9 / 10 / unit_h);
-    if (whole >= 1) return {unit_w * whole, unit_h * whole};
-    if (unit_w <= usable_w && unit_h <= usable_h) return {unit_w, unit_h};
-    const int w = std::max(1, std::min(usable_w, usable_h * unit_w / unit_h));
-    return {w, std::max(1, std::min(usable_h, w * unit_h / unit_w))};
+    const int w = std::max(1, std::min(usable_w * 9 / 10, usable_h * 9 / 10 * unit_w / unit_h));
+    const int step = (w + unit_w / 2) / unit_w;
+    if (step >= 1 && unit_w * step <= usable_w && unit_h * step <= usable_h &&
+        std::abs(w - unit_w * step) * 20 <= unit_w * step)
+        return {unit_w * step, unit_h * step};
+    return {w, std::max(1, w * unit_h / unit_w)};
 }
 
 void initial_window_size(int& w, int& h) {

@@ -7,10 +7,11 @@
 namespace kav::window {
 
 /// The first window's size on a desktop whose usable area (the screen less
-/// its panels) is `usable_w` x `usable_h`: the largest whole multiple of the
-/// picture's frame that fits in nine tenths of it, else one frame where it
-/// fits in all of it, else the largest 4:3 size that fits in it. Never
-/// larger than the usable area.
+/// its panels) is `usable_w` x `usable_h`: the largest 4:3 size that fits in
+/// nine tenths of it, or a whole multiple of the picture's frame within 5%
+/// of that, where one fits in the usable area (so that the picture is shown
+/// at a whole step). Never larger than the usable area, never smaller than
+/// one pixel.
 SDL_Point first_window_size(int usable_w, int usable_h);
 
 /// The first window's size on the first display (its usable area, else the

@@ -12,10 +12,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/child_process.hpp"
 #include "e2e/x_display.hpp"
+#include "host/common/palette.hpp"
 
 // SDL leaves D-Bus's global state for the program to free (it may not be the
 // only user); the checks of this program's own memory stay on.
@@ -78,6 +80,58 @@ TEST_F(DesktopWindow, OnTheSmallestScreenOpensWithinIt) {
     const auto [x, y, w, h] = *place;
     EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= 320 && y + h <= 200)
         << w << "x" << h << " at " << x << "," << y;
+}
+
+TEST_F(DesktopWindow, OnA1366By768ScreenOpensAt90PercentAndFullScreenFillsItsHeight) {
+    start("1366x768x24");
+    const auto place = window_->place(x_patience);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ((*place)[2], 921);
+    EXPECT_EQ((*place)[3], 690);
+
+    // Full screen on a server without a window manager: the window covers
+    // the screen, and the title's brown picture fills its height (1024 x
+    // 768), centred between two light green pillars of the border.
+    constexpr Rgb brown = host::pc_colours[6];
+    constexpr Rgb light_green = host::pc_colours[10];
+    ASSERT_TRUE(window_->focus(x_patience));
+    ASSERT_EQ(xdotool(server_->name(), {"key", "alt+Return"}), std::optional(Ended::exit(0)));
+    struct Sample {
+        int x, y;
+        Rgb colour;
+    };
+    const Sample samples[] = {
+        {2, 2, light_green},      {168, 384, light_green},  {173, 384, brown},
+        {683, 0, brown},          {683, 767, brown},        {1192, 384, brown},
+        {1197, 384, light_green}, {1363, 765, light_green},
+    };
+    std::string seen = "no picture";
+    const auto until = std::chrono::steady_clock::now() + x_patience;
+    bool filled = false;
+    while (!filled && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+        const std::optional<Shot> shot = window_->capture();
+        if (!shot) continue;
+        seen = std::to_string(shot->width) + "x" + std::to_string(shot->height);
+        if (shot->width != 1366 || shot->height != 768) continue;
+        filled = true;
+        for (const Sample& at : samples) {
+            seen += " " + hex(shot->at(at.x, at.y));
+            filled = filled && shot->at(at.x, at.y) == at.colour;
+        }
+    }
+    EXPECT_TRUE(filled) << seen;
+
+    // And back to the window it was.
+    ASSERT_EQ(xdotool(server_->name(), {"key", "alt+Return"}), std::optional(Ended::exit(0)));
+    std::optional<std::array<int, 4>> back;
+    for (auto wait = std::chrono::steady_clock::now() + x_patience;
+         std::chrono::steady_clock::now() < wait; std::this_thread::sleep_for(50ms)) {
+        back = window_->place(x_patience);
+        if (back && (*back)[2] == 921 && (*back)[3] == 690) break;
+    }
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, *place);
 }
 
 TEST_F(DesktopWindow, DestroyedByAnotherClientEndsAsClosedAndSaysNothing) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "support/snapshots.hpp"
@@ -211,27 +214,123 @@ TEST(ChangedCells, NeighboursInARowGoOutAsOnePiece) {
     EXPECT_TRUE(cell_pieces({}).empty());
 }
 
-TEST(WindowLayout, PictureIsFourByThreeWholeMultipleCentredInTheBorder) {
+TEST(WindowLayout, PictureIsTheLargestFourByThreeLeavingTheSideFrameWholeStepsWhereNear) {
+    constexpr Scaling nearest = Scaling::nearest;
+    constexpr Scaling smooth = Scaling::sharp_smooth;
     struct Case {
         int window_w, window_h;
-        Rect expected;
+        Placing expected;
     };
     const Case cases[] = {
-        {720, 540, {40, 30, 640, 480}},      // the first window: one unit and its frame
-        {1439, 1079, {399, 299, 640, 480}},  // just short of two units
-        {1440, 1080, {80, 60, 1280, 960}},   // two units
-        {1920, 1080, {320, 60, 1280, 960}},  // full HD: pillarbox in the border colour
-        {720, 1600, {40, 560, 640, 480}},    // tall window: letterbox
-        {640, 480, {36, 27, 568, 426}},      // too small for a whole unit: largest 4:3
-        {1, 1, {0, 0, 1, 1}},
-        {0, 480, {0, 0, 0, 0}},
+        {720, 540, {{40, 30, 640, 480}, nearest}},     // one unit and its frame
+        {700, 525, {{30, 22, 640, 480}, nearest}},     // within 5% of it: into the frame
+        {921, 690, {{51, 38, 818, 613}, smooth}},      // the first window on 1366 x 768
+        {1439, 1079, {{79, 59, 1280, 960}, nearest}},  // just short of two units
+        {1440, 1080, {{80, 60, 1280, 960}, nearest}},  // two units
+        {1920, 969, {{320, 4, 1280, 960}, nearest}},   // a maximised window on 1920 x 1080
+        {1920, 1080, {{240, 0, 1440, 1080}, smooth}},  // full screens: the whole height
+        {1366, 768, {{171, 0, 1024, 768}, smooth}},    // (two steps would not fit)
+        {1280, 720, {{160, 0, 960, 720}, smooth}},
+        {720, 1600, {{40, 560, 640, 480}, nearest}},  // tall window: the width decides
+        {640, 480, {{36, 27, 568, 426}, smooth}},     // too small for a whole unit
+        {1, 1, {{0, 0, 1, 1}, smooth}},
+        {0, 480, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window_w << "x" << c.window_h);
-        const Rect rect = picture_rect(c.window_w, c.window_h);
-        EXPECT_EQ(rect, c.expected);
-        if (rect.w > 1) {
-            EXPECT_NEAR(static_cast<double>(rect.w) / rect.h, 4.0 / 3.0, 0.01);
+        const Placing placing = picture_place(c.window_w, c.window_h);
+        EXPECT_EQ(placing.rect, c.expected.rect);
+        EXPECT_EQ(placing.scaling, c.expected.scaling);
+        const Rect& r = placing.rect;
+        if (r.w > 1) {
+            EXPECT_NEAR(static_cast<double>(r.w) / r.h, 4.0 / 3.0, 0.01);
+        }
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= c.window_w && r.y + r.h <= c.window_h);
+    }
+}
+
+/// How many window pixels each picture pixel covers: pure ones count
+/// whole, mixed ones by their share.
+std::vector<double> coverage(const std::vector<Tap>& taps, int source) {
+    std::vector<double> covered(static_cast<std::size_t>(source), 0.0);
+    for (const Tap& tap : taps) {
+        covered[static_cast<std::size_t>(tap.from)] += (256 - tap.mix) / 256.0;
+        if (tap.mix != 0) covered[static_cast<std::size_t>(tap.from) + 1] += tap.mix / 256.0;
+    }
+    return covered;
+}
+
+TEST(WindowScaling, NearestPixelsDifferByOneSharpSmoothKeepsThemEvenAndSharp) {
+    struct Case {
+        int source, target;
+    };
+    // 80 and 40 columns across, 200 rows down, at the places of the layout.
+    const Case cases[] = {{640, 640}, {640, 1280}, {640, 818}, {640, 1024}, {640, 960}, {320, 1024},
+                          {200, 480}, {200, 613},  {200, 768}, {200, 1080}, {640, 568}, {640, 700}};
+    std::vector<Tap> taps;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " to " << c.target);
+        const double ratio = static_cast<double>(c.target) / c.source;
+        scale_taps(c.source, c.target, Scaling::nearest, taps);
+        ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.target));
+        for (const double covered : coverage(taps, c.source)) {
+            EXPECT_EQ(covered, std::floor(covered));
+            EXPECT_LE(std::abs(covered - ratio), 1.0);
+        }
+        const std::vector<Tap> nearest = taps;
+        scale_taps(c.source, c.target, Scaling::sharp_smooth, taps);
+        ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.target));
+        if (c.target % c.source == 0) {
+            EXPECT_EQ(taps, nearest);  // a whole step: nothing mixed
+        }
+        // Each picture pixel covers its share within 0.3 of a window pixel
+        // (the worst is just above one to one), where the nearest pixel is
+        // off by 0.5 to 0.94 in each of these cases.
+        const std::vector<double> covered = coverage(taps, c.source);
+        for (std::size_t i = 1; i + 1 < covered.size(); ++i) EXPECT_NEAR(covered[i], ratio, 0.3);
+        // In order, each mix between neighbours, and at most one mixed
+        // window pixel at each edge between two: edges stay sharp.
+        for (std::size_t d = 0; d < taps.size(); ++d) {
+            EXPECT_TRUE(taps[d].mix >= 0 && taps[d].mix < 256);
+            EXPECT_LT(taps[d].from + (taps[d].mix != 0 ? 1 : 0), c.source);
+            if (d == 0) continue;
+            EXPECT_GE(taps[d].from, taps[d - 1].from);
+            if (taps[d].mix != 0 && taps[d - 1].mix != 0) {
+                EXPECT_NE(taps[d].from, taps[d - 1].from) << d;
+            }
+        }
+    }
+    // A mix of a colour with itself is that colour: flat areas stay flat.
+    for (const Rgb colour : pc_colours) EXPECT_EQ(mix_colours(colour, colour, 100), colour);
+    EXPECT_EQ(mix_colours(0x000000, 0xFFFF00, 128), 0x7F7F00U);
+}
+
+TEST(WindowScaling, WhatAChangedRangeReachesHoldsEveryPixelThatTakesFromIt) {
+    std::vector<Tap> taps;
+    for (const Scaling scaling : {Scaling::nearest, Scaling::sharp_smooth}) {
+        for (const auto& [source, target] :
+             {std::pair{640, 818}, {640, 1024}, {200, 613}, {200, 480}, {320, 1440}, {640, 568}}) {
+            scale_taps(source, target, scaling, taps);
+            for (const auto& [from, to] :
+                 {std::pair{0, 8}, {8, 16}, {37, 38}, {source - 8, source}}) {
+                SCOPED_TRACE(testing::Message()
+                             << source << " to " << target << ", [" << from << ", " << to << ")");
+                const Span span = reach(from, to, source, target, scaling);
+                int first = target;
+                int last = 0;
+                for (int d = 0; d < target; ++d) {
+                    const Tap tap = taps[static_cast<std::size_t>(d)];
+                    const int top = tap.from + (tap.mix != 0 ? 1 : 0);
+                    if (top < from || tap.from >= to) continue;
+                    first = std::min(first, d);
+                    last = d + 1;
+                }
+                EXPECT_LE(span.first, first);
+                EXPECT_GE(span.last, last);
+                // And hardly more: a window pixel either side at most.
+                EXPECT_GE(span.first, first - 1);
+                EXPECT_LE(span.last, last + 1);
+            }
         }
     }
 }
