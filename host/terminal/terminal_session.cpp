@@ -12,6 +12,11 @@ namespace kav::terminal {
 
 namespace {
 
+// How long the way back at the end waits for a slow terminal (frames still
+// on their way over a slow link): longer than a signal's, but not for ever,
+// as every signal is held meanwhile.
+constexpr int end_patience_ms = 5'000;
+
 // What the keyboard raises in the terminal's own mode.
 constexpr int keyboard_signals[] = {SIGINT, SIGQUIT, SIGTSTP};
 
@@ -67,7 +72,7 @@ void TerminalSession::end(std::string_view last_words) {
         if (c == '\n') words += '\r';
         words += c;
     }
-    restore_terminal(words);
+    restore_terminal(words, end_patience_ms);
     remove_restore();
     sigset_t after = before;
     for (int sig : keyboard_signals) sigaddset(&after, sig);
