@@ -240,8 +240,16 @@ void compose_too_small(const Snapshot& snapshot, Frame& frame) {
              frame.width);
     const std::vector<std::u32string> english = wrap(
         U"Terminal too small: " + widen(need) + U" needed (now " + widen(now) + U").", frame.width);
+    // The keys typed meanwhile are dropped (see `KeyGate`): the player
+    // is told so.
+    const std::vector<std::u32string> keys =
+        wrap(U"Finch\u00E9 non si vede il gioco, i tasti non contano.", frame.width);
+    const std::vector<std::u32string> english_keys =
+        wrap(U"Keys do nothing until the game shows.", frame.width);
+    lines.insert(lines.end(), keys.begin(), keys.end());
     lines.push_back(U"");
     lines.insert(lines.end(), english.begin(), english.end());
+    lines.insert(lines.end(), english_keys.begin(), english_keys.end());
     const int top = std::max(0, (frame.height - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < frame.height; ++i) {
         const std::u32string& line = lines[i];

@@ -260,6 +260,8 @@ TEST(ComposeFrame, ATooSmallTerminalShowsWhatItNeeds) {
     EXPECT_NE(all.find(U"Terminale troppo piccolo"), std::u32string::npos);
     EXPECT_NE(all.find(U"80 x 25"), std::u32string::npos);
     EXPECT_NE(all.find(U"50 x 10"), std::u32string::npos);
+    // The keys typed meanwhile are dropped, and the notice says so.
+    EXPECT_NE(all.find(U"i tasti non contano"), std::u32string::npos);
     EXPECT_FALSE(frame.cursor_visible);
 }
 
