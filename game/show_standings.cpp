@@ -27,6 +27,24 @@ Bytes joined(std::initializer_list<Bytes> parts) {
     return text;
 }
 
+/// The reads of the one key looked for between a row of tops and its
+/// bottoms: 25 empty reads are 125 ms, so the eight rows come down in one
+/// second, each in a picture of its own in every host, and a player who
+/// sees them start has time to press Esc (the terminal's 60 ms to tell a
+/// lone Esc from a sequence included).
+constexpr int reads_between_rows = 25;
+
+/// The key read between a row of tops and its bottoms: the first that comes
+/// within `reads_between_rows` reads, or none.
+Bytes key_between_rows(Console& console) {
+    console.await_key(reads_between_rows);
+    for (int read = 1; read <= reads_between_rows; ++read) {
+        Bytes key = console.read_key();
+        if (!key.empty()) return key;
+    }
+    return {};
+}
+
 void print_row_of(Console& console, const Bytes& tile) {
     for (int tile_number = 1; tile_number <= 16; ++tile_number)
         console.print_text(tile, LineEnd::stay);
@@ -43,12 +61,13 @@ Step show_standings(GameState& state, Console& console) {
     console.set_colour(std::nullopt, 4);
 
     // Rows 1-16: box tops and bottoms, 16 to a row. Esc between a row of
-    // tops and its row of bottoms leaves the screen at once.
+    // tops and its row of bottoms leaves the screen at once; any other key
+    // read there is swallowed.
     const Bytes top = codes({0xDA, 0xC4, 0xC4, 0xC4, 0xBF});
     const Bytes bottom = codes({0xC0, 0xC4, 0xC4, 0xC4, 0xD9});
     for (int pair = 1; pair <= 8; ++pair) {
         print_row_of(console, top);
-        if (console.read_key() == chr(escape)) return {reset_game};
+        if (key_between_rows(console) == chr(escape)) return {reset_game};
         print_row_of(console, bottom);
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/glyphs.hpp"
 #include "host/common/cp437.hpp"
 
 namespace kav::terminal {
@@ -48,18 +49,42 @@ bool text_intact(const Snapshot& snapshot, int row, int column) {
     return index < snapshot.text_intact.size() && snapshot.text_intact[index];
 }
 
+/// Whether the pixel at (x, y) is other than the character printed in its
+/// text cell put there: drawn over it (or over the blank of a cell with no
+/// character).
+bool drawn_over_text(const Snapshot& snapshot, int x, int y) {
+    const int row = y / 8 + 1;
+    const int column = x / 8 + 1;
+    const Glyph& glyph = glyph_table()[snapshot_cell(snapshot, row, column).character];
+    const std::uint8_t printed = (glyph[y % 8] & (0x80 >> (x % 8))) ? 3 : 0;
+    return pixel(snapshot, x, y) != printed;
+}
+
 /// The colour a block of pixels shows when it is drawn as one: the colour
 /// that covers most of it apart from the background, so that a line one
 /// pixel wide still shows in a block four pixels wide; the background when
-/// there is nothing else. Between equal counts the higher colour number wins.
+/// there is nothing else. What was drawn over a character (a horse running
+/// over a letter) comes first, as it covers the letter on the screen:
+/// among the pixels drawn over it, when there are any. Between equal counts
+/// the higher colour number wins.
 std::uint8_t block_colour(const Snapshot& snapshot, int x0, int y0, int w, int h) {
-    int counts[4] = {};
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) ++counts[pixel(snapshot, x, y)];
     const auto& palette = snapshot.palette;
     const std::uint8_t background = palette[0] & 15;
+    int counts[4] = {};
+    int drawn[4] = {};
+    bool any_drawn = false;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const std::uint8_t p = pixel(snapshot, x, y);
+            ++counts[p];
+            if ((palette[p] & 15) != background && drawn_over_text(snapshot, x, y)) {
+                ++drawn[p];
+                any_drawn = true;
+            }
+        }
+    }
     int by_colour[16] = {};
-    for (int n = 0; n < 4; ++n) by_colour[palette[n] & 15] += counts[n];
+    for (int n = 0; n < 4; ++n) by_colour[palette[n] & 15] += any_drawn ? drawn[n] : counts[n];
     int best = -1;
     for (int n = 3; n >= 0; --n) {
         const int colour = palette[n] & 15;
@@ -215,8 +240,16 @@ void compose_too_small(const Snapshot& snapshot, Frame& frame) {
              frame.width);
     const std::vector<std::u32string> english = wrap(
         U"Terminal too small: " + widen(need) + U" needed (now " + widen(now) + U").", frame.width);
+    // The keys typed meanwhile are dropped (see `KeyGate`): the player
+    // is told so.
+    const std::vector<std::u32string> keys =
+        wrap(U"Finch\u00E9 non si vede il gioco, i tasti non contano.", frame.width);
+    const std::vector<std::u32string> english_keys =
+        wrap(U"Keys do nothing until the game shows.", frame.width);
+    lines.insert(lines.end(), keys.begin(), keys.end());
     lines.push_back(U"");
     lines.insert(lines.end(), english.begin(), english.end());
+    lines.insert(lines.end(), english_keys.begin(), english_keys.end());
     const int top = std::max(0, (frame.height - static_cast<int>(lines.size())) / 2);
     for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < frame.height; ++i) {
         const std::u32string& line = lines[i];

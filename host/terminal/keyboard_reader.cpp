@@ -12,9 +12,9 @@
 namespace kav::terminal {
 
 KeyboardThread::KeyboardThread(Console& console, Clock& clock, int input_fd, WakePipe& stop_pipe,
-                               AnswerReader& input, std::vector<KeyEvent> typed,
-                               std::optional<Listening> listening)
-    : console_(console), clock_(clock), stop_(stop_pipe) {
+                               const KeyGate& gate, AnswerReader& input,
+                               std::vector<KeyEvent> typed, std::optional<Listening> listening)
+    : console_(console), clock_(clock), stop_(stop_pipe), gate_(gate) {
     thread_ = std::thread([this, input_fd, &input, typed = std::move(typed), listening] {
         host::name_this_thread("kav-keys");
         read_keys(input_fd, input, typed, listening);
@@ -33,8 +33,13 @@ void KeyboardThread::read_keys(int input_fd, AnswerReader& input, std::vector<Ke
     Console& console = console_;
     WakePipe& stop = stop_;
     const auto press = [&](const std::vector<KeyEvent>& keys) {
-        if (!keys.empty()) last_key_.store(clock.now());
-        for (const KeyEvent& key : keys) console.press_key(key);
+        bool pressed = false;
+        for (const KeyEvent& key : keys) {
+            if (!gate_.lets_through(key)) continue;
+            console.press_key(key);
+            pressed = true;
+        }
+        if (pressed) last_key_.store(clock.now());
     };
     press(typed);
     // The sixel geometry is asked again after a resize: an answer that

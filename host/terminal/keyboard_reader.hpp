@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "host/terminal/answer_reader.hpp"
+#include "host/terminal/key_gate.hpp"
 #include "host/terminal/terminal_answers.hpp"
 #include "host/terminal/wake_pipe.hpp"
 
@@ -57,12 +58,13 @@ struct Listening {
 /// `stop` is called. Bytes become key presses through `input`, after `typed`
 /// (typed while the terminal was asked); the end of the input asks the
 /// program to stop. While `listening`, the answers that complete the
-/// terminal's are handed on.
+/// terminal's are handed on. Keys that `gate` does not let through are
+/// dropped.
 class KeyboardThread {
   public:
-    /// `stop_pipe` ends the reading; it outlives the thread.
+    /// `stop_pipe` ends the reading; it and `gate` outlive the thread.
     KeyboardThread(Console& console, Clock& clock, int input_fd, WakePipe& stop_pipe,
-                   AnswerReader& input, std::vector<KeyEvent> typed,
+                   const KeyGate& gate, AnswerReader& input, std::vector<KeyEvent> typed,
                    std::optional<Listening> listening);
     KeyboardThread(const KeyboardThread&) = delete;
     KeyboardThread& operator=(const KeyboardThread&) = delete;
@@ -80,6 +82,7 @@ class KeyboardThread {
     Console& console_;
     Clock& clock_;
     WakePipe& stop_;
+    const KeyGate& gate_;
     std::atomic<Micros> last_key_{INT64_MIN};
     std::thread thread_;
 };

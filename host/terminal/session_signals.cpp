@@ -1,5 +1,8 @@
 #include "host/terminal/session_signals.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +59,23 @@ struct RestoreRecord {
 
 RestoreRecord record;
 
-/// Writes all of `bytes` from a signal handler too; stops when the terminal
-/// is gone or will not take more now.
-void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
+/// Milliseconds on the steady clock; safe in a signal handler.
+long long steady_ms() noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+/// Writes what `fd` takes of `bytes` until `deadline` (steady_ms), from a
+/// signal handler too; stops when the terminal is gone. A terminal that has
+/// stopped reading (a stalled link) would hold a blocking write for ever, so
+/// the file is made non-blocking meanwhile and its flags are put back after:
+/// the description is shared with the shell, and with the input on it.
+/// False when the terminal did not take it all in time.
+bool write_raw(int fd, const char* bytes, std::size_t length, long long deadline) noexcept {
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool switched =
+        flags >= 0 && (flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(fd, bytes + done, length - done);
@@ -66,10 +83,16 @@ void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const long long left = deadline - steady_ms();
+            pollfd ready{fd, POLLOUT, 0};
+            if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) == 0) break;
         } else {
             break;
         }
     }
+    if (switched) ::fcntl(fd, F_SETFL, flags);
+    return done == length;
 }
 
 void notify_event(TerminalEvent event) {
@@ -224,11 +247,16 @@ void arm_restore() {
     record.armed.store(true);
 }
 
-void restore_terminal(std::string_view last_words) noexcept {
+void restore_terminal(std::string_view last_words, int patience_ms) noexcept {
     if (!record.armed.exchange(false)) return;
     const int copy = record.in_use.load();
-    write_raw(record.output_fd, record.bytes[copy], record.length[copy]);
-    write_raw(record.output_fd, last_words.data(), last_words.size());
+    const long long deadline = steady_ms() + patience_ms;
+    // Dropped, if the terminal has not taken the modes: the words would
+    // land inside them.
+    if (write_raw(record.output_fd, record.bytes[copy], record.length[copy], deadline))
+        write_raw(record.output_fd, last_words.data(), last_words.size(), deadline);
+    // The settings are the system's: they come back whatever the terminal
+    // does.
     ::tcsetattr(record.input_fd, TCSANOW, &record.saved);
     ::tcflush(record.input_fd, TCIFLUSH);
 }

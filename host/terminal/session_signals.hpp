@@ -39,11 +39,17 @@ void install_restore(int input_fd, int output_fd, int events_fd, const termios& 
 void set_restore_bytes(std::string_view bytes);
 /// The terminal was taken (again): the next restore gives it back.
 void arm_restore();
-/// The restore routine: async-signal-safe (write, tcsetattr, tcflush) and run
-/// once for every time the terminal was taken. The restore bytes go first,
-/// then `last_words`, then the settings; the keys typed for the game and not
-/// read are dropped.
-void restore_terminal(std::string_view last_words = {}) noexcept;
+/// How long a signal's way back waits for a terminal that takes no bytes:
+/// an ending signal ends the program well within a second.
+constexpr int signal_patience_ms = 500;
+/// The restore routine: async-signal-safe (write, poll, fcntl, tcsetattr,
+/// tcflush) and run once for every time the terminal was taken. The restore
+/// bytes go first, then `last_words`, then the settings; the keys typed for
+/// the game and not read are dropped. The bytes the terminal has not taken
+/// within `patience_ms` (one that has stopped reading) are given up; the
+/// settings always come back.
+void restore_terminal(std::string_view last_words = {},
+                      int patience_ms = signal_patience_ms) noexcept;
 /// The signal dispositions and the terminate handler as they were before
 /// `install_restore`; no event is reported any more.
 void remove_restore();

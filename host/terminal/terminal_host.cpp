@@ -100,7 +100,9 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
     std::vector<KeyEvent> typed;
     // Nor does plain text ask anything: the questions are escape sequences.
-    if (!choice.plain_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0))
+    const bool asks =
+        !choice.plain_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0);
+    if (asks)
         ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience,
                      capability_query(choice.multiplexer), 1, reader, typed);
     if (!choice.plain_text && reader.fenced() &&
@@ -114,14 +116,19 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     // Read before the keyboard thread takes the reader over.
     const TerminalAnswers first_answers = reader.answers();
     session.set_features(choose_modes(first_answers, choice).features);
+    // A window's terminal opens smaller than the game at times (80 x 24):
+    // asked to fit it. A multiplexer's pane is not a window of its own.
+    if (asks && !choice.multiplexer) session.ask_for_size(80, screen_rows);
     LateAnswers late(events);
     std::optional<Listening> listening;
     if (!choice.plain_text)
         listening = Listening{reader.fenced() ? 0 : clock.now() + late_answer_patience, &late};
-    KeyboardThread keys(console, clock, STDIN_FILENO, keys_stop, reader, typed, listening);
+    KeyGate gate;
+    KeyboardThread keys(console, clock, STDIN_FILENO, keys_stop, gate, reader, typed, listening);
     block.release();
 
-    TerminalLoop loop(session, console, output, events, clock, keys, late, choice, first_answers);
+    TerminalLoop loop(session, console, output, events, clock, keys, gate, late, choice,
+                      first_answers);
     loop.run(thread);
 
     // The way out: the keys are no longer read, and only then is the terminal

@@ -43,7 +43,7 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const ModeChoice& cho
 
 TerminalLoop::TerminalLoop(TerminalSession& session, Console& console, host::LoopOutput& output,
                            WakePipe& events, Clock& clock, const KeyboardThread& keys,
-                           LateAnswers& late, const ModeChoice& choice,
+                           KeyGate& gate, LateAnswers& late, const ModeChoice& choice,
                            const TerminalAnswers& answers)
     : session_(session),
       console_(console),
@@ -51,6 +51,7 @@ TerminalLoop::TerminalLoop(TerminalSession& session, Console& console, host::Loo
       events_(events),
       clock_(clock),
       keys_(keys),
+      gate_(gate),
       late_(late),
       choice_(choice),
       answers_(answers),
@@ -130,6 +131,9 @@ void TerminalLoop::resized() {
     if (painter_->modes().images == ImageProtocol::sixel) write(sixel_geometry_query());
     painter_->invalidate();
     geometry_ = geometry_of(session_, answers_);
+    // The keys typed from now on meet the new size at once, not at the next
+    // frame.
+    shut_gate_while_unseen(console_.snapshot());
     shown_lost();
 }
 
@@ -146,6 +150,14 @@ void TerminalLoop::note_keys() {
     pacer_.key_pressed(keys_.last_key());
 }
 
+/// Where the terminal is too small for `snapshot`, the notice shows in
+/// place of the game and the keys typed go nowhere. (Plain text fits any
+/// terminal.)
+void TerminalLoop::shut_gate_while_unseen(const Snapshot& snapshot) {
+    gate_.set_open(text_ ||
+                   choose_layout(snapshot, geometry_.columns, geometry_.rows) != Layout::too_small);
+}
+
 // --- drawing ------------------------------------------------------------
 
 void TerminalLoop::draw_when_due() {
@@ -153,8 +165,10 @@ void TerminalLoop::draw_when_due() {
     std::string bytes;
     if (const auto phase = pacer_.frame(now)) {
         // The terminal blinks the cursor itself; only the characters are ours.
-        bytes = text_ ? text_->write(console_.snapshot())
-                      : painter_->paint(console_.snapshot(), geometry_, phase->text_on);
+        const Snapshot snapshot = console_.snapshot();
+        shut_gate_while_unseen(snapshot);
+        bytes =
+            text_ ? text_->write(snapshot) : painter_->paint(snapshot, geometry_, phase->text_on);
         pacer_.drawn(now, *phase);
         pacer_.set_blinking({painter_->blinking(), false});
     }

@@ -9,6 +9,7 @@
 #include "host/common/game_thread.hpp"
 #include "host/common/loop_output.hpp"
 #include "host/terminal/image_layout.hpp"
+#include "host/terminal/key_gate.hpp"
 #include "host/terminal/keyboard_reader.hpp"
 #include "host/terminal/screen_painter.hpp"
 #include "host/terminal/terminal_answers.hpp"
@@ -33,12 +34,13 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const ModeChoice& cho
 
 /// The terminal while the game plays, on the program's main thread: the
 /// events on the pipe in, frames and bells out, until the game has ended.
-/// The keys are read on the keyboard thread; the loop learns when they came.
+/// The keys are read on the keyboard thread; the loop learns when they came,
+/// and shuts `gate` while the terminal is too small to show the game.
 class TerminalLoop {
   public:
     TerminalLoop(TerminalSession& session, Console& console, host::LoopOutput& output,
-                 WakePipe& events, Clock& clock, const KeyboardThread& keys, LateAnswers& late,
-                 const ModeChoice& choice, const TerminalAnswers& answers);
+                 WakePipe& events, Clock& clock, const KeyboardThread& keys, KeyGate& gate,
+                 LateAnswers& late, const ModeChoice& choice, const TerminalAnswers& answers);
 
     /// The modes the terminal is drawn in now.
     const TerminalModes& modes() const { return painter_->modes(); }
@@ -58,6 +60,7 @@ class TerminalLoop {
     void shown_lost();
     // keys
     void note_keys();
+    void shut_gate_while_unseen(const Snapshot& snapshot);
     // drawing
     void draw_when_due();
     // ending
@@ -69,6 +72,7 @@ class TerminalLoop {
     WakePipe& events_;
     Clock& clock_;
     const KeyboardThread& keys_;
+    KeyGate& gate_;
     LateAnswers& late_;
     const ModeChoice& choice_;
     TerminalAnswers answers_;

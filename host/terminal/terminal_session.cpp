@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,11 @@
 namespace kav::terminal {
 
 namespace {
+
+// How long the way back at the end waits for a slow terminal (frames still
+// on their way over a slow link): longer than a signal's, but not for ever,
+// as every signal is held meanwhile.
+constexpr int end_patience_ms = 5'000;
 
 // What the keyboard raises in the terminal's own mode.
 constexpr int keyboard_signals[] = {SIGINT, SIGQUIT, SIGTSTP};
@@ -67,7 +73,7 @@ void TerminalSession::end(std::string_view last_words) {
         if (c == '\n') words += '\r';
         words += c;
     }
-    restore_terminal(words);
+    restore_terminal(words, end_patience_ms);
     remove_restore();
     sigset_t after = before;
     for (int sig : keyboard_signals) sigaddset(&after, sig);
@@ -79,7 +85,7 @@ void TerminalSession::reenter() {
     const termios raw = raw_mode(saved_);
     ::tcsetattr(input_fd_, TCSANOW, &raw);
     arm_restore();
-    write_all(output_fd_, enter_bytes(features_));
+    write_all(output_fd_, enter_bytes(features_) + size_asked_);
 }
 
 void TerminalSession::set_features(const TerminalFeatures& features) {
@@ -90,10 +96,23 @@ void TerminalSession::set_features(const TerminalFeatures& features) {
     both.kitty_keyboard |= features_.kitty_keyboard;
     both.pc_palette |= features_.pc_palette;
     both.kitty_images |= features_.kitty_images;
-    set_restore_bytes(restore_bytes(both));
+    set_restore_bytes(restore_bytes(both) + size_back_);
     write_all(output_fd_, mode_bytes(features, features_));
-    set_restore_bytes(restore_bytes(features));
+    set_restore_bytes(restore_bytes(features) + size_back_);
     features_ = features;
+}
+
+void TerminalSession::ask_for_size(int columns, int rows) {
+    const auto [found_columns, found_rows] = size();
+    if (ended_ || !size_asked_.empty() || (found_columns >= columns && found_rows >= rows)) return;
+    const auto request = [](int c, int r) {
+        return "\x1b[8;" + std::to_string(r) + ";" + std::to_string(c) + "t";
+    };
+    size_asked_ = request(std::max(columns, found_columns), std::max(rows, found_rows));
+    // Given back after the normal screen is: the size is the window's.
+    size_back_ = request(found_columns, found_rows);
+    set_restore_bytes(restore_bytes(features_) + size_back_);
+    write_all(output_fd_, size_asked_);
 }
 
 std::pair<int, int> TerminalSession::size() const {

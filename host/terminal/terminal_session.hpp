@@ -60,6 +60,12 @@ class TerminalSession {
     /// Sets the terminal's modes to those of `features` (found once the
     /// terminal has answered), and gives them back on every way out.
     void set_features(const TerminalFeatures& features);
+    /// Where the terminal is smaller than `columns` x `rows`, asks it to
+    /// grow to them (keeping a larger width or height), as a window's
+    /// terminal may (XTWINOPS 8), and gives it the size it had on every way
+    /// out; asked again when the terminal is taken again after a stop. A
+    /// terminal that does not obey stays as it is.
+    void ask_for_size(int columns, int rows);
 
     /// The terminal's size in cells (80 x 25 when it does not say).
     std::pair<int, int> size() const;
@@ -73,7 +79,9 @@ class TerminalSession {
     bool installed_ = false;  // the handlers are in place
     bool ended_ = false;
     TerminalFeatures features_;
-    termios saved_{};  // the terminal as it was found
+    std::string size_asked_;  // the request, to repeat after a stop
+    std::string size_back_;   // the request for the size it was found at
+    termios saved_{};         // the terminal as it was found
     std::string error_;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 using kav::test::expect_given_back;
 using kav::test::PtyGame;
+using kav::test::PtyOptions;
 using kav::test::reach_player_count;
 using kav::test::reach_title;
 
@@ -37,11 +38,21 @@ TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
     EXPECT_NE(game.row_text(18).find("completo \xc3\xa8 distribuito"), std::string::npos)
         << game.row_text(18);
 
-    // Too small a terminal: a message; large enough again: the screen.
+    // A terminal large enough is not asked to change its size.
+    EXPECT_EQ(game.output().find("\x1b[8;"), std::string::npos);
+
+    // Too small a terminal: a message, and the keys typed meanwhile go
+    // nowhere (the game would have left the title for the menu); large
+    // enough again: the screen where it was.
     game.resize(60, 20);
     EXPECT_TRUE(game.wait_for_anywhere("troppo piccolo")) << game.dump();
+    game.type("x");
+    game.pump(300);
     game.resize(80, 25);
     ASSERT_TRUE(game.wait_for_text(23, "Premi un tasto per iniziare."));
+    game.pump(100);
+    EXPECT_NE(game.row_text(23).find("Premi un tasto per iniziare."), std::string::npos)
+        << game.dump();
 
     game.type("x");
     ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.row_text(10);
@@ -55,6 +66,29 @@ TEST(TerminalEndToEnd, TitleMenuResizeAndEscGiveTheTerminalBack) {
     ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+    expect_given_back(game);
+}
+
+TEST(TerminalEndToEnd, ATerminalOpenedSmallerIsAskedToFitAndGivenItsSizeBack) {
+    PtyOptions options;
+    options.rows = 24;
+    PtyGame game(options);
+    ASSERT_TRUE(game.started());
+    // Obeyed as a window's terminal obeys it.
+    ASSERT_TRUE(game.wait_for([&] {
+        return game.output().find("\x1b[8;25;80t") != std::string::npos;
+    })) << "no request for 80 x 25";
+    game.resize(80, 25);
+    ASSERT_NO_FATAL_FAILURE(reach_title(game));
+
+    game.type("x");
+    ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.dump();
+    const std::size_t before_end = game.output().size();
+    game.type("\x1b");
+    const std::optional<int> status = game.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
+    // The size it was found at, asked for on the way out.
+    EXPECT_NE(game.output().find("\x1b[8;24;80t", before_end), std::string::npos);
     expect_given_back(game);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +132,50 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     expect_given_back(game, "after Esc");
+}
+
+/// A terminal that stops reading (a stalled link) while the program has
+/// frames to write: an ending signal still ends it and a stop stops it, and
+/// the terminal's settings come back (its modes are written only where the
+/// terminal takes them). Not a measure of speed: a program caught in a write
+/// never ends, and the test gives it 10 s.
+TEST(TerminalEndings, SignalsActWhileTheTerminalReadsNothing) {
+    constexpr auto limit = std::chrono::seconds(10);
+    for (const SignalCase c : {SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
+                               SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGTSTP", SIGTSTP}}) {
+        PtyGame game;
+        ASSERT_TRUE(game.started());
+        // Answered as xterm answers its first question.
+        ASSERT_TRUE(game.wait_for([&] {
+            return game.output().find("\x1b[c") != std::string::npos;
+        })) << c.name;
+        game.type("\x1b[?64;1;2;6;9;15;18;21;22c");
+        ASSERT_NO_FATAL_FAILURE(reach_title(game, c.name));
+        // Each resize draws the whole screen again, and nothing is read. (At
+        // this width the terminal's buffer ends up with no room at all.)
+        for (int i = 0; i < 80; ++i) {
+            game.resize(100 + i % 2, 25);
+            ::usleep(20'000);
+        }
+        game.signal(c.sig);
+        std::optional<kav::test::JobState> job = game.wait_job_unread(limit);
+        ASSERT_TRUE(job && (job->exited() || job->stopped()))
+            << c.name << ": neither ended nor stopped 10 s after the signal";
+        if (c.sig == SIGTSTP) {
+            EXPECT_TRUE(job->stopped()) << c.name;
+            EXPECT_TRUE(game.termios_restored()) << c.name << ": stopped";
+            // Continued, it writes on into the full terminal, and still ends.
+            game.resume();
+            ::usleep(100'000);
+            game.signal(SIGTERM);
+            job = game.wait_job_unread(limit);
+            ASSERT_TRUE(job && job->exited()) << c.name << ": still running after SIGTERM";
+            EXPECT_TRUE(WIFSIGNALED(job->status) && WTERMSIG(job->status) == SIGTERM) << c.name;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(job->status) && WTERMSIG(job->status) == c.sig) << c.name;
+        }
+        EXPECT_TRUE(game.termios_restored()) << c.name;
+    }
 }
 
 TEST(TerminalEndings, SignalsInheritedIgnoredStayIgnored) {

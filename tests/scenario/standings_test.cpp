@@ -148,9 +148,37 @@ TEST(Standings, EscDuringTheTilesResetsAtOnceOtherKeysAreSwallowed) {
     EXPECT_EQ(host.console().read_key(), "") << "the keys read were used up";
 }
 
+TEST(Standings, AnEscWhileTheTilesComeDownResetsAfterTheirRowOfTops) {
+    // A key is looked for for 125 ms between a row of tops and its bottoms,
+    // so the eight rows take a second, and an Esc pressed at any moment of
+    // it ends the screen at once after the row of tops being looked at.
+    struct Case {
+        std::int64_t esc_at_ms;
+        int rows;  // the rows of tiles drawn
+    };
+    const Case cases[] = {{10, 1}, {130, 3}, {300, 5}, {620, 9}, {990, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.esc_at_ms);
+        HeadlessHost host;
+        GameState state = started_state();
+        test::seat_players(state, {{"ANNA", 500}});
+        host.after_ms(c.esc_at_ms, key::escape);
+        const RunResult result = show(host, state);
+        ASSERT_TRUE(result.returned);
+        EXPECT_TRUE(completed(result)) << host.dump();
+        EXPECT_GE(host.elapsed_ms(), c.esc_at_ms);
+        EXPECT_LE(host.elapsed_ms(), c.esc_at_ms + 5);
+        ExpectedScreen expected(0x0F);
+        for (int row = 1; row <= c.rows; ++row)
+            expected.put(row, 1, tiles(row % 2 ? "\xDA\xC4\xC4\xC4\xBF" : "\xC0\xC4\xC4\xC4\xD9"),
+                         0x4F);
+        expected.compare(host);
+    }
+}
+
 TEST(Standings, LeavesOnAKeyAfterThePauseOrByItselfAfterTenThousandReads) {
-    // One player, sound off: the screen is complete at about 0.6 s and the
-    // 3 s pause ends at about 3.6 s.
+    // One player, sound off: the tiles take 1 s, the screen is complete at
+    // about 1.6 s and the 3 s pause ends at about 4.6 s.
     struct Case {
         const char* name;
         std::int64_t key_at_ms;  // -1: no key
@@ -158,8 +186,8 @@ TEST(Standings, LeavesOnAKeyAfterThePauseOrByItselfAfterTenThousandReads) {
         std::int64_t latest_end_ms;
     };
     const Case cases[] = {
-        {"no key", -1, 53500, 53800},
-        {"key during the pause is thrown away", 1000, 53500, 53800},
+        {"no key", -1, 54500, 54800},
+        {"key during the pause is thrown away", 2000, 54500, 54800},
         {"key after the pause", 5000, 5000, 5020},
     };
     for (const Case& c : cases) {

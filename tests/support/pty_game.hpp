@@ -191,6 +191,19 @@ class PtyGame {
         return std::nullopt;
     }
 
+    /// The job's state once it has ended or stopped within `limit`, reading
+    /// nothing the program writes meanwhile (a terminal that has stopped
+    /// reading); none if it has done neither by then.
+    std::optional<JobState> wait_job_unread(std::chrono::seconds limit) {
+        const auto until = Steady::now() + limit;
+        while (!(job_ && (job_->exited() || job_->stopped())) && Steady::now() < until) {
+            pollfd fd{reports_, POLLIN, 0};
+            ::poll(&fd, 1, 20);
+            read_reports();
+        }
+        return job_;
+    }
+
     /// The stop signal once the program has stopped.
     std::optional<int> wait_stop() {
         const auto until = Steady::now() + patience;

@@ -260,6 +260,8 @@ TEST(ComposeFrame, ATooSmallTerminalShowsWhatItNeeds) {
     EXPECT_NE(all.find(U"Terminale troppo piccolo"), std::u32string::npos);
     EXPECT_NE(all.find(U"80 x 25"), std::u32string::npos);
     EXPECT_NE(all.find(U"50 x 10"), std::u32string::npos);
+    // The keys typed meanwhile are dropped, and the notice says so.
+    EXPECT_NE(all.find(U"i tasti non contano"), std::u32string::npos);
     EXPECT_FALSE(frame.cursor_visible);
 }
 
@@ -328,6 +330,59 @@ TEST(ComposeFrame, TheGraphicsScreenScaledTellsTheCoursesPartsApart) {
         EXPECT_EQ(larger.at(x0 + 78, y0 + 8), make_cell(U'A', 14, 10));
         EXPECT_EQ(larger.at(x0 + 78, y0 + 1), make_cell(U'\u258C', 14, 10));
         EXPECT_EQ(larger.at(0, 0), make_cell(U' ', 10, 10));
+    }
+}
+
+/// The finish as the race leaves it: the finish lines, the lane lines, the
+/// word down column 40 and the winner of lane 3 (y 80) at `x` in `shape`.
+Snapshot finish_snapshot(float x, const char* shape) {
+    test::Machine machine;
+    Console& console = machine.console;
+    console.set_graphics_mode();
+    console.set_graphics_colours(10, 0);
+    console.clear_screen();
+    console.draw_line(318, 1, 318, 176);
+    console.draw_line(313, 1, 313, 176);
+    for (const float y : {24.0f, 64.0f, 104.0f, 144.0f}) console.draw_line(1, y, 320, y, 1);
+    const std::string word = "ARRIVO";
+    for (int row = 9; row <= 14; ++row) {
+        console.locate(row, 40);
+        console.print_text(word.substr(static_cast<std::size_t>(row - 9), 1));
+    }
+    console.set_point(x, 80, 1);
+    console.draw_path("c2" + std::string(shape));
+    console.pause_pass();
+    return console.snapshot();
+}
+
+TEST(ComposeFrame, TheWinnerShowsOverTheFinishWordInQuadrants) {
+    const char* const shapes[] = {"dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld",
+                                  "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl"};
+    for (const char* shape : shapes) {
+        for (const float x : {316.0f, 318.0f, 322.0f, 326.0f}) {
+            SCOPED_TRACE(std::string(shape) + " at " + std::to_string(x));
+            const Snapshot snapshot = finish_snapshot(x, shape);
+            const Frame frame = compose_frame(snapshot, 80, 25, true);
+            // The second R's row (text row 11, y 80..87) is the horse's. Each
+            // of the two cells of the letter (x 312..315, 316..319) that holds
+            // pixels of the horse shows them in its colour, light red.
+            for (const int column : {78, 79}) {
+                int horse = 0;
+                for (int y = 80; y < 88; ++y)
+                    for (int px = column * 4; px < column * 4 + 4; ++px)
+                        horse += snapshot.pixels[static_cast<std::size_t>(y) * 320 + px] == 2;
+                if (horse == 0) continue;
+                const TermCell cell = frame.at(column, 10);
+                const bool shows =
+                    cell.glyph == U' ' ? cell.bg == 12 : (cell.fg == 12 || cell.bg == 12);
+                EXPECT_TRUE(shows) << "column " << column << ": U+" << std::hex
+                                   << static_cast<unsigned>(cell.glyph) << std::dec << " "
+                                   << int{cell.fg} << "/" << int{cell.bg};
+            }
+            // The letters the horse does not touch stay letters.
+            EXPECT_EQ(frame.at(78, 9), make_cell(U'R', 14, 10));
+            EXPECT_EQ(frame.at(78, 11), make_cell(U'I', 14, 10));
+        }
     }
 }
 
