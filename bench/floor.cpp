@@ -38,6 +38,8 @@ struct Settings {
     int runs = 3;
     double seconds = 10;
     int starts = 20;
+    std::string window_screen = "800x600x24";  // the window's X server's screen
+    bool full_screen = false;                  // the window measured full screen
 };
 
 /// The cost of one state over the runs.
@@ -92,8 +94,8 @@ void row(const std::string& what, const std::string& figure, const std::string& 
     std::fflush(stdout);
 }
 
-void section(const char* title) {
-    std::printf("\n== %s\n", title);
+void section(const std::string& title) {
+    std::printf("\n== %s\n", title.c_str());
     std::fflush(stdout);
 }
 
@@ -565,7 +567,7 @@ struct WindowFigures {
 /// window on one Xvfb at the same time; the game through its waits, each
 /// measured for `seconds` after it settled, the references beside the menu.
 bool window_run(const Settings& settings, WindowFigures& f) {
-    XServer x;
+    XServer x(settings.window_screen);
     if (x.display.empty()) return false;
     OnDisplay on(x.display);
     const std::string game_window = "^Kavalorium$";
@@ -584,6 +586,7 @@ bool window_run(const Settings& settings, WindowFigures& f) {
         return sent;
     };
     settle();
+    if (settings.full_screen && !step({"key alt+Return"})) return false;
     f.title.add(measure_pid(game, settings.seconds));
     if (!step({"key x"})) return false;
     {
@@ -613,7 +616,9 @@ bool window_run(const Settings& settings, WindowFigures& f) {
 }
 
 void window_part(const Settings& settings) {
-    section("window program (kavalorium, under Xvfb, beside its references on the same server)");
+    section("window program (kavalorium, under Xvfb on a screen of " + settings.window_screen +
+            (settings.full_screen ? ", full screen" : "") +
+            ", beside its references on the same server)");
     if (find_program("Xvfb").empty() || find_program("xdotool").empty()) {
         std::printf("  (needs Xvfb and xdotool)\n");
         return;
@@ -660,6 +665,8 @@ int main(int argc, char** argv) {
     if (const char* runs = std::getenv("RUNS")) settings.runs = std::max(1, std::atoi(runs));
     if (const char* s = std::getenv("IDLE_SECONDS")) settings.seconds = std::max(1.0, std::atof(s));
     if (const char* n = std::getenv("STARTS")) settings.starts = std::max(1, std::atoi(n));
+    if (const char* screen = std::getenv("WINDOW_SCREEN")) settings.window_screen = screen;
+    settings.full_screen = std::getenv("WINDOW_FULL_SCREEN") != nullptr;
     const std::string parts = std::getenv("PARTS") ? std::getenv("PARTS") : "terminal,start,window";
     std::printf(
         "%d runs, %.0f s for each idle figure; a figure is the range over the runs, a "

@@ -36,7 +36,9 @@
 #
 # RUNS (default 3) runs of each figure, IDLE_SECONDS (default 10) seconds
 # each, STARTS (default 20) starts a run; PARTS (default
-# "start,terminal,window,page") picks what to measure. Wake-ups count every
+# "start,terminal,window,page") picks what to measure; WINDOW_SCREEN (default
+# 800x600x24) is the window's Xvfb screen, and WINDOW_FULL_SCREEN=1 measures
+# the window full screen there (Alt+Enter at the title). Wake-ups count every
 # thread (/proc/PID/task/*/schedstat), switches the context switches. A full
 # run takes about a quarter of an hour; the machine should be otherwise quiet.
 set -euo pipefail

@@ -395,7 +395,8 @@ class Terminal {
 struct XServer {
     pid_t pid = -1;
     std::string display;
-    XServer() {
+    /// A virtual screen of `screen` (WIDTHxHEIGHTxDEPTH).
+    explicit XServer(const std::string& screen = "800x600x24") {
         const std::string program = find_program("Xvfb");
         int fds[2];
         if (program.empty() || ::pipe(fds) != 0) return;
@@ -404,7 +405,7 @@ struct XServer {
             ::close(fds[0]);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
-            exec_with({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+            exec_with({program, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                        "-nolisten", "tcp"},
                       environment_with({}));
         }
