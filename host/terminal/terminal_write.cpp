@@ -30,10 +30,9 @@ int open_again(int fd) {
     return own;
 }
 
-}  // namespace
-
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
+/// Writes what `fd` takes now of `bytes` from `done` on, until all is
+/// written or the terminal would block; false when it has gone.
+bool write_what_it_takes(int fd, const std::string& bytes, std::size_t& done) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
@@ -41,13 +40,24 @@ bool write_all(int fd, const std::string& bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
+            return true;
         } else {
             return false;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (write_what_it_takes(fd, bytes, done)) {
+        if (done == bytes.size()) return true;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+    }
+    return false;
 }
 
 TerminalWriter::TerminalWriter(int fd) : fd_(fd), own_(open_again(fd)) {}
@@ -63,25 +73,12 @@ bool TerminalWriter::write(const std::string& bytes) {
 }
 
 bool TerminalWriter::flush() {
-    while (pending()) {
-        const ssize_t n = ::write(own_, queue_.data() + done_, queue_.size() - done_);
-        if (n > 0) {
-            done_ += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            queue_.clear();
-            done_ = 0;
-            return false;
-        }
-    }
-    if (!pending()) {
+    const bool ok = write_what_it_takes(own_, queue_, done_);
+    if (!ok || !pending()) {
         queue_.clear();
         done_ = 0;
     }
-    return true;
+    return ok;
 }
 
 bool TerminalWriter::drain(int patience_ms) {
