@@ -127,6 +127,12 @@ void TerminalLoop::take_late_answers() {
 
 /// The program was stopped and continued: the terminal is set up again.
 void TerminalLoop::take_terminal_back() {
+    // The rest of a frame cut off by the stop would land on the normal
+    // screen the stop gave back: dropped, and the sequence it cut off is
+    // cancelled (the way back did that already, unless the stop was one
+    // that gives nothing back).
+    writer_.discard();
+    write("\x18");
     wait_until_written();
     session_.reenter();
     painter_->terminal_reset();

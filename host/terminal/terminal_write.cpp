@@ -74,10 +74,7 @@ bool TerminalWriter::write(const std::string& bytes) {
 
 bool TerminalWriter::flush() {
     const bool ok = write_what_it_takes(own_, queue_, done_);
-    if (!ok || !pending()) {
-        queue_.clear();
-        done_ = 0;
-    }
+    if (!ok || !pending()) discard();
     return ok;
 }
 

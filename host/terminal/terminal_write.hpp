@@ -32,6 +32,12 @@ class TerminalWriter {
     /// is not negative; false when the terminal has gone or the time ran
     /// out.
     bool drain(int patience_ms = -1);
+    /// Drops what is queued: the terminal was given back meanwhile (the
+    /// way back cancels a sequence cut off), and all is drawn again.
+    void discard() {
+        queue_.clear();
+        done_ = 0;
+    }
     /// Whether bytes wait for the terminal.
     bool pending() const { return done_ < queue_.size(); }
     /// The descriptor to wait on for room (POLLOUT) while bytes wait.
