@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -343,6 +344,15 @@ class Terminal {
 
     void type(const std::string& bytes) {
         [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    }
+
+    /// Gives the pseudo-terminal another size, without the emulator (which
+    /// stays 80 x 25) and without reading anything.
+    void resize_unread(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master_, TIOCSWINSZ, &size);
     }
 
     bool exited() const { return exited_; }

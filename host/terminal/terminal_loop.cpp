@@ -16,6 +16,8 @@ namespace {
 
 /// At most this many frames a second.
 constexpr Micros frame_interval = micros_per_second / 60;
+/// How long the last bytes wait for a terminal that takes nothing.
+constexpr int last_bytes_patience_ms = 2'000;
 
 /// The graphics screen's picture as the monitor shows it, the line-input
 /// cursor drawn steady.
@@ -77,16 +79,21 @@ void TerminalLoop::run(const host::GameThread& game) {
 // --- events -------------------------------------------------------------
 
 /// Sleeps until an event or the pacer's next time, and drains the pipe.
+/// While bytes wait for the terminal, no frame is due: it sleeps until an
+/// event or room for them, and writes what the terminal takes.
 TerminalEvents TerminalLoop::wait_for_events() {
     const Micros now = clock_.now();
+    const bool writing = writer_.pending() && !terminal_gone_;
     int timeout = -1;  // until an event
-    if (const auto wake_at = pacer_.wake_at(now))
+    if (const auto wake_at = pacer_.wake_at(now); wake_at && !writing)
         timeout = static_cast<int>((std::max<Micros>(*wake_at - now, 0) + 999) / 1000);
-    pollfd fd{events_.read_fd(), POLLIN, 0};
+    pollfd fds[2] = {{events_.read_fd(), POLLIN, 0}, {writer_.fd(), POLLOUT, 0}};
+    const int ready = ::poll(fds, writing ? 2 : 1, timeout);
+    if (writing && fds[1].revents != 0) written(writer_.flush());
     // A wait that ran out found the pipe empty: nothing to drain (and a
     // wake-up written since is still there for the next poll, which it
     // ends at once).
-    if (::poll(&fd, 1, timeout) == 0) return {};
+    if (ready <= 0 || (fds[0].revents & POLLIN) == 0) return {};
     const TerminalEvents events = events_.drain();
     // Only after the drain: a wake-up written meanwhile was drained with the
     // rest, and what it brought is taken after this.
@@ -108,6 +115,7 @@ void TerminalLoop::handle(const TerminalEvents& events) {
 void TerminalLoop::take_late_answers() {
     const auto more = late_.take();
     if (!more) return;
+    wait_until_written();  // the session writes the new modes itself
     answers_ = *more;
     const TerminalModes modes = choose_modes(answers_, choice_);
     session_.set_features(modes.features);
@@ -119,6 +127,13 @@ void TerminalLoop::take_late_answers() {
 
 /// The program was stopped and continued: the terminal is set up again.
 void TerminalLoop::take_terminal_back() {
+    // The rest of a frame cut off by the stop would land on the normal
+    // screen the stop gave back: dropped, and the sequence it cut off is
+    // cancelled (the way back did that already, unless the stop was one
+    // that gives nothing back).
+    writer_.discard();
+    write("\x18");
+    wait_until_written();
     session_.reenter();
     painter_->terminal_reset();
     geometry_ = geometry_of(session_, answers_);
@@ -161,6 +176,9 @@ void TerminalLoop::shut_gate_while_unseen(const Snapshot& snapshot) {
 // --- drawing ------------------------------------------------------------
 
 void TerminalLoop::draw_when_due() {
+    // The next frame once the terminal has taken the last: a terminal that
+    // reads slowly gets the latest picture, never a backlog.
+    if (writer_.pending()) return;
     const Micros now = clock_.now();
     std::string bytes;
     if (const auto phase = pacer_.frame(now)) {
@@ -180,14 +198,25 @@ void TerminalLoop::draw_when_due() {
 
 void TerminalLoop::finish() {
     if (text_) write(text_->finish());
+    if (!terminal_gone_) writer_.drain(last_bytes_patience_ms);
+}
+
+void TerminalLoop::write(const std::string& bytes) {
+    if (bytes.empty() || terminal_gone_) return;
+    written(writer_.write(bytes));
 }
 
 /// A terminal that takes no more bytes has gone: the program stops.
-void TerminalLoop::write(const std::string& bytes) {
-    if (bytes.empty() || terminal_gone_) return;
-    if (write_all(STDOUT_FILENO, bytes)) return;
+void TerminalLoop::written(bool ok) {
+    if (ok || terminal_gone_) return;
     terminal_gone_ = true;
     console_.request_stop();
+}
+
+/// Before the session writes to the terminal itself: what is queued goes
+/// first. (A stalled terminal holds this up; a signal still ends it.)
+void TerminalLoop::wait_until_written() {
+    if (!terminal_gone_) written(writer_.drain());
 }
 
 }  // namespace kav::terminal

@@ -16,6 +16,7 @@
 #include "host/terminal/terminal_event.hpp"
 #include "host/terminal/terminal_modes.hpp"
 #include "host/terminal/terminal_session.hpp"
+#include "host/terminal/terminal_write.hpp"
 #include "host/terminal/text_output.hpp"
 #include "host/terminal/wake_pipe.hpp"
 
@@ -46,7 +47,8 @@ class TerminalLoop {
     const TerminalModes& modes() const { return painter_->modes(); }
     /// Runs until `game` has ended.
     void run(const host::GameThread& game);
-    /// The last bytes, once the game has ended: a line end after a question
+    /// The last bytes, once the game has ended: what still waits for the
+    /// terminal (for a few seconds at most), and a line end after a question
     /// left open, in plain text.
     void finish();
 
@@ -65,6 +67,8 @@ class TerminalLoop {
     void draw_when_due();
     // ending
     void write(const std::string& bytes);
+    void written(bool ok);
+    void wait_until_written();
 
     TerminalSession& session_;
     Console& console_;
@@ -80,6 +84,7 @@ class TerminalLoop {
     std::optional<TextOutput> text_;  // plain text instead of the painter's frames
     CellGeometry geometry_;
     host::FramePacer pacer_;
+    TerminalWriter writer_{STDOUT_FILENO};
     bool terminal_gone_ = false;
 };
 

@@ -16,7 +16,7 @@ namespace {
 // How long the way back at the end waits for a slow terminal (frames still
 // on their way over a slow link): longer than a signal's, but not for ever,
 // as every signal is held meanwhile.
-constexpr int end_patience_ms = 5'000;
+constexpr int end_patience_ms = 2'000;
 
 // What the keyboard raises in the terminal's own mode.
 constexpr int keyboard_signals[] = {SIGINT, SIGQUIT, SIGTSTP};

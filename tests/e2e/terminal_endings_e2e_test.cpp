@@ -134,31 +134,36 @@ TEST(TerminalEndings, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
     expect_given_back(game, "after Esc");
 }
 
-/// A terminal that stops reading (a stalled link) while the program has
-/// frames to write: an ending signal still ends it and a stop stops it, and
-/// the terminal's settings come back (its modes are written only where the
-/// terminal takes them). Not a measure of speed: a program caught in a write
-/// never ends, and the test gives it 10 s.
+/// The program at its title in a terminal that answered as xterm answers
+/// its first question and then stopped reading (a stalled link) while the
+/// program had frames to write: each resize draws the whole screen again.
+/// (At this width the terminal's buffer ends up with no room at all.)
+void stall_at_title(PtyGame& game, const std::string& context) {
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(game.wait_for([&] { return game.output().find("\x1b[c") != std::string::npos; }))
+        << context;
+    game.type("\x1b[?64;1;2;6;9;15;18;21;22c");
+    ASSERT_NO_FATAL_FAILURE(reach_title(game, context));
+    for (int i = 0; i < 80; ++i) {
+        game.resize(100 + i % 2, 25);
+        ::usleep(20'000);
+    }
+}
+
+/// Not a measure of speed: a program caught in a write never ends, and the
+/// tests give it this long.
+constexpr auto hang_limit = std::chrono::seconds(10);
+
+/// In a terminal that reads nothing an ending signal still ends the program
+/// and a stop stops it, and the terminal's settings come back (its modes
+/// are written only where the terminal takes them).
 TEST(TerminalEndings, SignalsActWhileTheTerminalReadsNothing) {
-    constexpr auto limit = std::chrono::seconds(10);
     for (const SignalCase c : {SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
                                SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGTSTP", SIGTSTP}}) {
         PtyGame game;
-        ASSERT_TRUE(game.started());
-        // Answered as xterm answers its first question.
-        ASSERT_TRUE(game.wait_for([&] {
-            return game.output().find("\x1b[c") != std::string::npos;
-        })) << c.name;
-        game.type("\x1b[?64;1;2;6;9;15;18;21;22c");
-        ASSERT_NO_FATAL_FAILURE(reach_title(game, c.name));
-        // Each resize draws the whole screen again, and nothing is read. (At
-        // this width the terminal's buffer ends up with no room at all.)
-        for (int i = 0; i < 80; ++i) {
-            game.resize(100 + i % 2, 25);
-            ::usleep(20'000);
-        }
+        ASSERT_NO_FATAL_FAILURE(stall_at_title(game, c.name));
         game.signal(c.sig);
-        std::optional<kav::test::JobState> job = game.wait_job_unread(limit);
+        std::optional<kav::test::JobState> job = game.wait_job_unread(hang_limit);
         ASSERT_TRUE(job && (job->exited() || job->stopped()))
             << c.name << ": neither ended nor stopped 10 s after the signal";
         if (c.sig == SIGTSTP) {
@@ -168,7 +173,7 @@ TEST(TerminalEndings, SignalsActWhileTheTerminalReadsNothing) {
             game.resume();
             ::usleep(100'000);
             game.signal(SIGTERM);
-            job = game.wait_job_unread(limit);
+            job = game.wait_job_unread(hang_limit);
             ASSERT_TRUE(job && job->exited()) << c.name << ": still running after SIGTERM";
             EXPECT_TRUE(WIFSIGNALED(job->status) && WTERMSIG(job->status) == SIGTERM) << c.name;
         } else {
@@ -176,6 +181,20 @@ TEST(TerminalEndings, SignalsActWhileTheTerminalReadsNothing) {
         }
         EXPECT_TRUE(game.termios_restored()) << c.name;
     }
+}
+
+/// The keys still reach the game while the terminal reads nothing, and a
+/// game they end ends the program: the bytes still waiting are given up.
+TEST(TerminalEndings, AGameEndedByItsKeysEndsWhileTheTerminalReadsNothing) {
+    PtyGame game;
+    ASSERT_NO_FATAL_FAILURE(stall_at_title(game, "stalled"));
+    game.type_unread("x");  // the title goes on to the menu
+    ::usleep(200'000);
+    game.type_unread("\x1b");  // which Esc leaves
+    const std::optional<kav::test::JobState> job = game.wait_job_unread(hang_limit);
+    ASSERT_TRUE(job && job->exited()) << "still running 10 s after Esc";
+    EXPECT_TRUE(WIFEXITED(job->status) && WEXITSTATUS(job->status) == 0);
+    EXPECT_TRUE(game.termios_restored());
 }
 
 TEST(TerminalEndings, SignalsInheritedIgnoredStayIgnored) {

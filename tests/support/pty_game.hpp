@@ -242,6 +242,12 @@ class PtyGame {
         }
     }
 
+    /// Writes `bytes` (a few keys) as typed, reading nothing the program
+    /// writes meanwhile.
+    void type_unread(const std::string& bytes) {
+        [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    }
+
     void signal(int sig) { ::kill(pid_, sig); }
 
     void resize(int columns, int rows) {
