@@ -49,7 +49,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         std::fprintf(stderr, "%s: %s\n", host::program_name().data(), unsupported->c_str());
         return 1;
     }
-    choice.guessed = detect_features(term, std::getenv("COLORTERM"));
+    choice.multiplexer = in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
+    choice.guessed = detect_features(term, std::getenv("COLORTERM"), choice.multiplexer);
     if (choice.plain_text) choice.guessed = {.plain_text = true};
     choice.guessed.charset =
         locale_charset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -57,7 +58,6 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
                                  std::getenv("KAVALORIUM_COLOURS"));
     for (const std::string& problem : choice.forced.problems)
         std::fprintf(stderr, "%s: %s\n", host::program_name().data(), problem.c_str());
-    choice.multiplexer = in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
 
     WakePipe events;
     WakePipe keys_stop;
