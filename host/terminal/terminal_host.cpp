@@ -97,7 +97,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     // Nor does plain text ask anything: the questions are escape sequences.
     if (!choice.plain_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0))
         ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience,
-                     capability_query(choice.multiplexer), 1, reader, typed);
+                     capability_query(choice.multiplexer, choice.guessed.charset.empty()), 1,
+                     reader, typed);
     if (!choice.plain_text && reader.fenced() &&
         palette_worth_trying(reader.answers(), choice.guessed, choice.forced)) {
         // The PC's palette is kept only where the terminal shows it: set,
@@ -127,8 +128,9 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     loop.finish();
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
-    session.end(end.last_words() ? GlyphWriter(choice.guessed.charset).text(end.message) + "\n"
-                                 : std::string());
+    session.end(end.last_words()
+                    ? GlyphWriter(loop.modes().features.charset).text(end.message) + "\n"
+                    : std::string());
     if (!sound.problem().empty())
         std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     if (const char* say = std::getenv("KAVALORIUM_SAY_MODES"); say != nullptr && *say != '\0')
