@@ -314,13 +314,15 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
 
         // The colour chart and the game as a player starts it (no forced
         // modes, no colour variable: the terminal is asked), between two
-        // looks at the terminal and its size, then the shell's next line.
+        // looks at the terminal, then the shell's next line. The size is
+        // looked at once the chart has ended: a window may still be taking
+        // its size when its shell starts (foot's said 24 rows, then 25).
         const std::string d = "'" + dir_ + "'";
         const std::string script =
             "cd " + d + "; " + (desk_ ? "'" + typist + "' keys 2> typist & " : std::string()) +
-            "stty size > size_before; "
-            "[ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" +
-            probe + "' before; '" + chart + "' 2> chart; KAVALORIUM_SAY_MODES=1 '" + binary +
+            "[ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" + probe +
+            "' before; '" + chart +
+            "' 2> chart; stty size > size_before; KAVALORIUM_SAY_MODES=1 '" + binary +
             "' 2> modes; stty size > size_after; '" + probe +
             "' after before; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; "
             "printf "
