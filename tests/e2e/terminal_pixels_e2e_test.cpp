@@ -4,7 +4,8 @@
 // mlterm, alacritty, konsole, xfce4-terminal (VTE), zutty, and tmux and GNU
 // screen inside xterm; and foot on a private headless Wayland desktop
 // (e2e/wayland_desk.hpp). Then the terminals as players open them: screen
-// in xfce4-terminal, xterm with modifyOtherKeys 2, PuTTY's pterm. Keys are typed with xdotool (in
+// in xfce4-terminal, xfce4-terminal at 80 x 24, xterm with modifyOtherKeys
+// 2, PuTTY's pterm. Keys are typed with xdotool (in
 // foot, as the bytes foot sends, by a typist in its shell: e2e/terminal_typist.cpp), the terminal's
 // window is read back from the server. Each row: a chart of the 16 colours as backgrounds and as
 // text (terminal_colour_chart.cpp) before the game; the title stays until a key; the modes the
@@ -877,7 +878,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 /// The same test where players found faults in terminals as they open
 /// them: GNU screen in a VTE terminal, which exports COLORTERM=truecolor
-/// into screen's shell (and the row sets it besides); xterm sending Ctrl+C as CSI 27;5;99~
+/// into screen's shell (and the row sets it besides); a terminal that opens
+/// a row short of the game's 25, as gnome-terminal does (VTE obeys a size
+/// request), where the game must ask for the rows it needs and give the
+/// size back; xterm sending Ctrl+C as CSI 27;5;99~
 /// (modifyOtherKeys 2), with F3 for F2 (its font not smoothed: the finish word's thin letters would
 /// show no pixel in the PC's yellow); PuTTY's pterm, which says TERM=xterm.
 /// Each names its font: DejaVu Sans Mono at 10 points.
@@ -893,6 +897,14 @@ INSTANTIATE_TEST_SUITE_P(
             "graphics=cells keys=legacy colours=256",
             Colours::cube,
             "autodetach off\nstartup_message off\n"},
+        Row{"xfce4_terminal_80x24",
+            "xfce4-terminal",
+            "xfce4-terminal",
+            {"xfce4-terminal", "--disable-server", "--geometry", "80x24+0+0", "--font",
+             "DejaVu Sans Mono 10", "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x",
+             "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact},
         Row{"xterm_modify_other_keys",
             "xterm",
             "xterm",
