@@ -62,11 +62,13 @@ std::uint8_t modifier_flags(int parameter) {
 }
 
 /// F1-F12 (`number` 1-12). Ctrl+F12 stands for Ctrl+Scroll Lock, the PC's
-/// Ctrl+Break, which terminals do not send.
+/// Ctrl+Break, which terminals do not send. F3 alone is F2 too
+/// (`second_f2_key`).
 std::optional<KeyEvent> function_key(int number, std::uint8_t flags) {
     const bool alt = (flags & shift::alt) != 0;
     const bool ctrl = (flags & shift::ctrl) != 0;
     if (number == 12 && ctrl && !alt) return pc::press(Key::scroll_lock, flags);
+    if (flags == 0 && pc::function_key(number) == second_f2_key) number = 2;
     return pc::press(pc::function_key(number), flags);
 }
 
@@ -169,7 +171,11 @@ std::optional<KeyEvent> unicode_key(int code, std::uint8_t flags) {
 struct Parameters {
     int first = 1;
     int second = 1;
+    int third = -1;  // -1: none
     int fields = 0;  // how many there are (an empty text has none)
+    /// The kitty protocol's event type, the sub-parameter of the modifiers
+    /// (1 press, 2 repeat, 3 release).
+    int event = 1;
     bool private_marker = false;
 };
 
@@ -179,25 +185,30 @@ Parameters parse_parameters(std::string_view text) {
         p.private_marker = true;
         return p;
     }
-    // Only the main value of the first two fields counts; sub-parameters
-    // (after a colon) are skipped.
+    // Only the main value of the first three fields counts, and the first
+    // sub-parameter (after a colon) of the second; the others are skipped.
     int field = 0;
-    bool sub = false;
+    int sub = 0;
     int value = -1;
+    int sub_value = -1;
     auto store = [&] {
-        if (value >= 0 && field <= 1) (field == 0 ? p.first : p.second) = value;
+        if (value >= 0 && field <= 2)
+            (field == 0 ? p.first : field == 1 ? p.second : p.third) = value;
+        if (sub_value >= 0 && field == 1) p.event = sub_value;
     };
     for (char c : text) {
         if (c == ';') {
             store();
             ++field;
             value = -1;
-            sub = false;
+            sub_value = -1;
+            sub = 0;
         } else if (c == ':') {
-            sub = true;
-        } else if (c >= '0' && c <= '9' && !sub) {
-            value = (value < 0 ? 0 : value) * 10 + (c - '0');
-            if (value > 100000) value = 100000;
+            ++sub;
+        } else if (c >= '0' && c <= '9' && sub <= 1) {
+            int& into = sub == 0 ? value : sub_value;
+            into = (into < 0 ? 0 : into) * 10 + (c - '0');
+            if (into > 100000) into = 100000;
         }
     }
     store();
@@ -234,6 +245,13 @@ std::optional<KeyEvent> kitty_keypad_key(int code, std::uint8_t flags) {
 std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
     const Parameters p = parse_parameters(parameters);
     if (p.private_marker) return std::nullopt;  // reports and mouse events
+    // A key let go (the kitty protocol, where release events are asked for)
+    // is no press.
+    if (p.event == 3) return std::nullopt;
+    // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~, the code as in
+    // the kitty protocol's CSI code ; modifiers u.
+    if (final == '~' && p.first == 27 && p.fields == 3 && p.third >= 0)
+        return unicode_key(p.third, modifier_flags(p.second));
     if (final == 'u') {
         const std::uint8_t flags = modifier_flags(p.second);
         if (const auto key = kitty_keypad_key(p.first, flags)) return key;
@@ -256,8 +274,10 @@ std::optional<KeyEvent> csi_key(std::string_view parameters, char final) {
         case 'Z':
             return pc::press(Key::tab, shifted);
         default:
-            // The letter keys come as ESC [ letter, or ESC [ 1 ; modifier letter.
-            if (p.first != 1) return std::nullopt;
+            // The letter keys come as ESC [ letter, or ESC [ 1 ; modifier letter;
+            // a modifier of 1 is never sent (ESC [ 1 ; 1 R reports the cursor
+            // at the first cell).
+            if (p.first != 1 || (p.fields == 2 && p.second == 1)) return std::nullopt;
             if (auto key = letter_final_key(final, flags)) return key;
             if (!parameters.empty()) return std::nullopt;
             return rxvt_arrow(final, shifted);

@@ -19,6 +19,11 @@ namespace kav::terminal {
 /// Ctrl+F12, and Ctrl+Space (which terminals send as the byte 0).
 inline constexpr KeyEvent ctrl_break_key = pc::ctrl_break;
 
+/// F3 alone stands for F2 too, for the terminals that keep F2 for
+/// themselves (one renames its tab with it): F3 has no soft-key text, so
+/// the game reads nothing from it otherwise.
+inline constexpr pc::Key second_f2_key = pc::Key::f3;
+
 /// Turns the bytes a terminal sends for its keys into PC key presses:
 /// characters in code page 437 with the scan code of their key and the
 /// shift flags, and the keys without a character (function keys, arrows,

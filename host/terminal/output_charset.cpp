@@ -45,9 +45,19 @@ char look_alike(char32_t c) {
             return '>';
         case U'\u203C':
             return '!';
+        case U'\u00AB':
+            return '<';
+        case U'\u00BB':
+            return '>';
+        case U'\u0192':
+            return 'f';
         default:
             break;
     }
+    // The accented letters as their letter (e grave as e).
+    static constexpr char latin[] =
+        "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
+    if (c >= 0xC0 && c <= 0xFF) return latin[c - 0xC0];
     if (c >= 0x2500 && c < 0x2580) return '+';  // the other box lines: corners, crossings
     if (c >= 0x2580 && c < 0x25A0) return '#';  // blocks and shades
     return '?';

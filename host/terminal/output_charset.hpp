@@ -19,9 +19,9 @@ std::string locale_charset(const char* lc_all, const char* lc_ctype, const char*
 /// Writes the screen's characters in the terminal's charset: UTF-8, or
 /// (through iconv) `charset`, where each character it lacks becomes a
 /// look-alike in ASCII (box lines `-` `|` `+`, blocks and shades `#`,
-/// arrows `^` `v` `<` `>`, else `?`). The characters a screen shows (code
-/// page 437's glyphs, the block elements of the graphics screen in
-/// characters) are converted once, at the start.
+/// arrows `^` `v` `<` `>`, accented letters their letter, else `?`). The characters a screen shows
+/// (code page 437's glyphs, the block elements of the graphics screen in characters) are converted
+/// once, at the start.
 class GlyphWriter {
   public:
     explicit GlyphWriter(const std::string& charset = "");

@@ -69,6 +69,15 @@ bool take_csi(std::string_view body, TerminalAnswers& answers) {
         }
         return values.size() >= 2 && (values[0] == 1 || values[0] == 2);
     }
+    if (!parameters.empty() && parameters[0] == '>' && final == 'c') {
+        answers.secondary_attributes = std::string(parameters.substr(1));
+        return true;
+    }
+    if (!private_marker && final == 'R' && values.size() == 2 && values[0] == utf8_probe_row &&
+        values[1]) {
+        answers.probe_column = *values[1];
+        return true;
+    }
     if (!private_marker && final == 't' && values.size() == 3 && values[0] == 6) {
         if (!values[1] || !values[2] || *values[1] <= 0 || *values[2] <= 0) return false;
         answers.cell_height = *values[1];
@@ -147,6 +156,15 @@ bool TerminalAnswers::palette_known() const {
     return true;
 }
 
+bool TerminalAnswers::shows_truecolor() const {
+    return truecolor ||
+           (secondary_attributes.substr(0, 6) == "0;136;" && palette_at_start[1].has_value());
+}
+
+bool TerminalAnswers::takes_bytes() const {
+    return probe_column && *probe_column >= utf8_probe_column + 2;
+}
+
 std::optional<std::uint32_t> parse_rgb(std::string_view spec) {
     if (spec.substr(0, 4) != "rgb:") return std::nullopt;
     const auto parts = fields(spec.substr(4), "/");
@@ -170,7 +188,13 @@ std::optional<std::uint32_t> parse_rgb(std::string_view spec) {
     return rgb;
 }
 
-std::string capability_query(bool multiplexer) {
+std::string utf8_probe() {
+    const std::string cell =
+        "\x1b[" + std::to_string(utf8_probe_row) + ";" + std::to_string(utf8_probe_column) + "H";
+    return cell + "\xc3\xa9\x1b[6n" + cell + "\x1b[K";
+}
+
+std::string capability_query(bool multiplexer, bool utf8) {
     std::string query;
     // tmux and screen take a string they do not know for something else
     // (screen passes a DCS on to the terminal outside, which leaves a row
@@ -186,8 +210,11 @@ std::string capability_query(bool multiplexer) {
             "\x1b[16t"                               // the cell size in pixels
             "\x1b[?2;1;0S"                           // the largest sixel image
             "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"  // a 24-bit colour read back
-            "\x1b[>q";                               // the terminal's name
-    return query + palette_questions() + "\x1b[c";   // the palette, the fence
+            "\x1b[>q"                                // the terminal's name
+            "\x1b[>c";                               // and its kind
+    query += palette_questions();
+    if (utf8) query += utf8_probe();
+    return query + "\x1b[c";  // the fence
 }
 
 std::string palette_query() {

@@ -15,25 +15,30 @@ bool starts_with(const char* text, const char* prefix) {
 
 }  // namespace
 
-TerminalFeatures detect_features(const char* term, const char* colorterm) {
+TerminalFeatures detect_features(const char* term, const char* colorterm, bool multiplexer) {
     TerminalFeatures features;
     const bool linux_console = starts_with(term, "linux");
     // The Linux console takes neither DECSCUSR nor its space intermediate:
     // it would print the final letter.
     features.cursor_shape = !linux_console;
     features.sixel_colours = sixel_colours_of_term(term);
-    if (colorterm != nullptr &&
+    if (!multiplexer && colorterm != nullptr &&
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
         features.colours = ColourMode::truecolor;
         return features;
     }
     const std::optional<TerminfoEntry> entry = terminfo_entry(term);
+    if (entry && entry->direct_colour) {
+        features.colours = ColourMode::truecolor;
+        return features;
+    }
     std::optional<int> colours = entry ? entry->colours : std::nullopt;
     if (!colours && term != nullptr) {
         // No terminfo entry: judge by the name.
         if (std::strstr(term, "256color") != nullptr) {
             colours = 256;
-        } else if (linux_console || starts_with(term, "vt") || starts_with(term, "dumb")) {
+        } else if (multiplexer || linux_console || starts_with(term, "vt") ||
+                   starts_with(term, "dumb")) {
             colours = 8;
         } else {
             colours = 16;

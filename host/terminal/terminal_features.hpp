@@ -8,8 +8,11 @@
 namespace kav::terminal {
 
 /// The features of the terminal the program runs in, from TERM, COLORTERM
-/// and the terminfo database.
-TerminalFeatures detect_features(const char* term, const char* colorterm);
+/// and the terminfo database. Inside a terminal multiplexer (`multiplexer`:
+/// tmux, screen) the colours are those the multiplexer shows, which its own
+/// TERM's entry says: COLORTERM, inherited from the terminal outside it (a
+/// screen started in a terminal that sets it), says nothing about them.
+TerminalFeatures detect_features(const char* term, const char* colorterm, bool multiplexer = false);
 
 /// The bytes that put the terminal back as it was found, and those that set
 /// it up for the game (alternate screen, no line wrap, cursor hidden, and the

@@ -54,7 +54,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         std::fprintf(stderr, "%s: %s\n", host::program_name().data(), unsupported->c_str());
         return 1;
     }
-    choice.guessed = detect_features(term, std::getenv("COLORTERM"));
+    choice.multiplexer = in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
+    choice.guessed = detect_features(term, std::getenv("COLORTERM"), choice.multiplexer);
     if (choice.plain_text) choice.guessed = {.plain_text = true};
     choice.guessed.charset =
         locale_charset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -62,7 +63,6 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
                                  std::getenv("KAVALORIUM_COLOURS"));
     for (const std::string& problem : choice.forced.problems)
         std::fprintf(stderr, "%s: %s\n", host::program_name().data(), problem.c_str());
-    choice.multiplexer = in_multiplexer(term, std::getenv("TMUX"), std::getenv("STY"));
 
     WakePipe events;
     WakePipe keys_stop;
@@ -104,7 +104,8 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
         !choice.plain_text && !(term != nullptr && std::strncmp(term, "linux", 5) == 0);
     if (asks)
         ask_terminal(STDIN_FILENO, STDOUT_FILENO, clock, answer_patience,
-                     capability_query(choice.multiplexer), 1, reader, typed);
+                     capability_query(choice.multiplexer, choice.guessed.charset.empty()), 1,
+                     reader, typed);
     if (!choice.plain_text && reader.fenced() &&
         palette_worth_trying(reader.answers(), choice.guessed, choice.forced)) {
         // The PC's palette is kept only where the terminal shows it: set,
@@ -139,8 +140,9 @@ int run_in_terminal(const host::Game& game, bool screen_reader) {
     loop.finish();
     // The last line the program leaves on the normal screen: the end of a
     // game ("*Break*") there, an error on the error output.
-    session.end(end.last_words() ? GlyphWriter(choice.guessed.charset).text(end.message) + "\n"
-                                 : std::string());
+    session.end(end.last_words()
+                    ? GlyphWriter(loop.modes().features.charset).text(end.message) + "\n"
+                    : std::string());
     if (!sound.problem().empty())
         std::fprintf(stderr, "%s\n", host::shown_text(sound.problem()).c_str());
     if (const char* say = std::getenv("KAVALORIUM_SAY_MODES"); say != nullptr && *say != '\0')

@@ -98,7 +98,8 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeature
     if (forced.colours) {
         f.colours = *forced.colours;
         f.pc_palette = forced.palette.value_or(false);
-    } else if (answers.truecolor || guessed.colours == ColourMode::truecolor) {
+    } else if ((!multiplexer && answers.shows_truecolor()) ||
+               guessed.colours == ColourMode::truecolor) {
         f.colours = ColourMode::truecolor;
         f.pc_palette = false;
     } else if (palette_read_back_right(answers)) {
@@ -108,6 +109,9 @@ TerminalModes choose_modes(const TerminalAnswers& answers, const TerminalFeature
         f.pc_palette = true;
         f.colours = ColourMode::ansi16;
     }
+    // A terminal that takes a byte a character in a locale of UTF-8: the
+    // locale says nothing of its charset, so look-alikes in ASCII.
+    if (f.charset.empty() && answers.takes_bytes()) f.charset = "ASCII";
     return modes;
 }
 
@@ -124,12 +128,13 @@ std::string describe_modes(const TerminalModes& modes) {
             : f.colours == ColourMode::indexed256 ? "256"
             : f.colours == ColourMode::ansi16     ? "16"
                                                   : "8";
+    if (!f.charset.empty()) text += " charset=" + f.charset;
     return text;
 }
 
 bool palette_worth_trying(const TerminalAnswers& answers, const TerminalFeatures& guessed,
                           const ForcedModes& forced) {
-    return answers.palette_known() && !answers.truecolor &&
+    return answers.palette_known() && !answers.shows_truecolor() &&
            guessed.colours != ColourMode::truecolor && !forced.colours;
 }
 

@@ -17,6 +17,10 @@ std::optional<TerminfoEntry> terminfo_entry(const char* term) {
     if (setupterm(term, -1, &error) != OK) return std::nullopt;
     TerminfoEntry entry;
     if (const int colours = tigetnum("colors"); colours >= 0) entry.colours = colours;
+    // tigetflag gives 1 for a flag that is set, 0 for one absent, -1 for a
+    // name that is no flag; Tc is tmux's own name for RGB.
+    entry.direct_colour =
+        tigetflag("RGB") == 1 || tigetflag("Tc") == 1 || entry.colours.value_or(0) >= (1 << 24);
     // tigetstr gives a null pointer for an absent string and -1 for a name
     // that is no string capability.
     const char* cup = tigetstr("cup");

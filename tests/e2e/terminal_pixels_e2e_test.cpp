@@ -3,20 +3,23 @@
 // VT340 (sixel), kitty (its own graphics and keyboard), rxvt-unicode, st,
 // mlterm, alacritty, konsole, xfce4-terminal (VTE), zutty, and tmux and GNU
 // screen inside xterm; and foot on a private headless Wayland desktop
-// (e2e/wayland_desk.hpp). Keys are typed with xdotool (in foot, as the
-// bytes foot sends, by a typist in its shell: e2e/terminal_typist.cpp), the
-// terminal's window is read back from the server. Each row: a chart of the
-// 16 colours as backgrounds and as text (terminal_colour_chart.cpp) before
-// the game; the title stays until a key; the modes the program says it
-// chose are the ones expected of that terminal; the colours on screen are
-// the PC's, or that terminal's fallback; the race at known pixels (the
-// horses' exact figures, the finish word's letters) or in characters; the
-// betting screen after the race clean of it; Ctrl+F12 only beeps and Esc
-// ends the program; and after it the terminal's palette, default colours,
-// keyboard flags and title are as before and the shell's next line is in the
-// terminal's own colours. A terminal that is not installed skips its row and
-// says which package it is in; so does a row without the test font, and foot
-// where a process may not put keys into its terminal's input (TIOCSTI).
+// (e2e/wayland_desk.hpp). Then the terminals as players open them: screen
+// in xfce4-terminal, xfce4-terminal at 80 x 24, xterm with modifyOtherKeys
+// 2, PuTTY's pterm. Keys are typed with xdotool (in foot, as the bytes foot
+// sends, by a typist in its shell: e2e/terminal_typist.cpp), the terminal's
+// window is read back from the server. Each row: a chart of the 16 colours
+// as backgrounds and as text (terminal_colour_chart.cpp) before the game;
+// the title stays until a key; the modes the program says it chose are the
+// ones expected of that terminal; the colours on screen are the PC's, or
+// that terminal's fallback; the race at known pixels (the horses' exact
+// figures, the finish word's letters) or in characters; the betting screen
+// after the race clean of it; Ctrl+F12 only beeps and Esc ends the program
+// (or Ctrl+C at a new game's first question); and after it the terminal's
+// size, palette, default colours, keyboard flags and title are as before
+// and the shell's next line is in the terminal's own colours. A terminal
+// that is not installed skips its row and says which package it is in; so
+// does a row without the test font, and foot where a process may not put
+// keys into its terminal's input (TIOCSTI).
 //
 // Every terminal runs in a private desktop (e2e/test_folder.hpp): its own
 // HOME and XDG folders, a font configuration that knows only the test font,
@@ -109,6 +112,13 @@ struct Row {
     /// terminal's input as the bytes it sends for them (`typed`, from
     /// xdotool's names).
     std::string (*typed)(const std::string& key) = nullptr;
+    /// The key that starts a game in the menu (F3 is F2's second key, for
+    /// terminals that keep F2).
+    const char* new_game_key = "F2";
+    /// The program is ended by Ctrl+C at the first question of a new game,
+    /// not by Esc in the menu: a terminal whose keyboard mode sends Ctrl+C as
+    /// a sequence of its own.
+    bool ends_with_ctrl_c = false;
 
     bool wayland() const { return typed != nullptr; }
 };
@@ -321,13 +331,16 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
 
         // The colour chart and the game as a player starts it (no forced
         // modes, no colour variable: the terminal is asked), between two
-        // looks at the terminal, then the shell's next line.
+        // looks at the terminal, then the shell's next line. The size is
+        // looked at once the chart has ended: a window may still be taking
+        // its size when its shell starts (foot's said 24 rows, then 25).
         const std::string d = "'" + dir_ + "'";
         const std::string script =
             "cd " + d + "; " + (desk_ ? "'" + typist + "' keys 2> typist & " : std::string()) +
             "[ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_before; '" + probe +
-            "' before; '" + chart + "' 2> chart; KAVALORIUM_SAY_MODES=1 '" + binary +
-            "' 2> modes; '" + probe +
+            "' before; '" + chart +
+            "' 2> chart; stty size > size_before; KAVALORIUM_SAY_MODES=1 '" + binary +
+            "' 2> modes; stty size > size_after; '" + probe +
             "' after before; [ -n \"$TMUX\" ] && tmux display -p '#{pane_title}' > pane_after; "
             "printf "
             "'AFTER\\n'; touch done; exec sleep 1000";
@@ -651,10 +664,13 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     ASSERT_TRUE(wait_for([&](const View& v) {
         return v.cell(2, 2) == colour(blue) && v.cell(5, 25) == colour(red);
     })) << describe({{2, 2}, {5, 25}});
-    keys("F2");
-    ASSERT_TRUE(wait_for([&](const View& v) {
-        return v.cell(2, 2) == colour(brown) && v.cell(5, 25) == colour(brown);
-    })) << describe({{2, 2}, {5, 25}});
+    const auto new_game = [&] {
+        keys(row.new_game_key);
+        ASSERT_TRUE(wait_for([&](const View& v) {
+            return v.cell(2, 2) == colour(brown) && v.cell(5, 25) == colour(brown);
+        })) << describe({{2, 2}, {5, 25}});
+    };
+    ASSERT_NO_FATAL_FAILURE(new_game());
     keys("1 Return A n n a Return");
     ASSERT_TRUE(wait_for([&](const View& v) {
         return v.cell(4, 2) == colour(blue) && v.cell(2, 11) == colour(red) &&
@@ -743,7 +759,12 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     })) << "the menu did not stay after Ctrl+F12: "
         << describe({{2, 2}, {5, 25}});
     EXPECT_FALSE(exists(dir_ + "/after"));
-    keys("Escape");
+    if (row.ends_with_ctrl_c) {
+        ASSERT_NO_FATAL_FAILURE(new_game());
+        keys("ctrl+c");
+    } else {
+        keys("Escape");
+    }
 
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (!exists(dir_ + "/done") && std::chrono::steady_clock::now() < until)
@@ -758,6 +779,8 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     EXPECT_FALSE(read_file(dir_ + "/before").empty());
     EXPECT_EQ(read_file(dir_ + "/after"), read_file(dir_ + "/before"));
     EXPECT_EQ(read_file(dir_ + "/pane_after"), read_file(dir_ + "/pane_before"));
+    EXPECT_FALSE(read_file(dir_ + "/size_before").empty());
+    EXPECT_EQ(read_file(dir_ + "/size_after"), read_file(dir_ + "/size_before"));
     const auto title_after = title();
     if (!row.own_title) {
         EXPECT_EQ(title_after, title_before);
@@ -905,6 +928,57 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             3,
             foot_keys}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+/// The same test where players found faults in terminals as they open
+/// them: GNU screen in a VTE terminal, which exports COLORTERM=truecolor
+/// into screen's shell (and the row sets it besides); a terminal that opens
+/// a row short of the game's 25, as gnome-terminal does (VTE obeys a size
+/// request), where the game must ask for the rows it needs and give the
+/// size back; xterm sending Ctrl+C as CSI 27;5;99~
+/// (modifyOtherKeys 2), with F3 for F2 (its font not smoothed: the finish word's thin letters would
+/// show no pixel in the PC's yellow); PuTTY's pterm, which says TERM=xterm.
+/// Each names its font: DejaVu Sans Mono at 10 points.
+INSTANTIATE_TEST_SUITE_P(
+    AsPlayersOpenThem, TerminalMatrix,
+    testing::Values(
+        Row{"screen_in_xfce4_terminal",
+            "screen",
+            "screen",
+            {"env", "COLORTERM=truecolor", "xfce4-terminal", "--disable-server", "--geometry",
+             "80x25+0+0", "--font", "DejaVu Sans Mono 10", "--hide-menubar", "--hide-toolbar",
+             "--hide-scrollbar", "-x", "screen", "-c", "CONFIG", "-S", "SOCKET", "@"},
+            "graphics=cells keys=legacy colours=256",
+            Colours::cube,
+            "autodetach off\nstartup_message off\n"},
+        Row{"xfce4_terminal_80x24",
+            "xfce4-terminal",
+            "xfce4-terminal",
+            {"xfce4-terminal", "--disable-server", "--geometry", "80x24+0+0", "--font",
+             "DejaVu Sans Mono 10", "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x",
+             "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact},
+        Row{"xterm_modify_other_keys",
+            "xterm",
+            "xterm",
+            {"xterm", "-b", "0", "-fa", "DejaVu Sans Mono:antialias=false", "-fs", "10", "-xrm",
+             "XTerm*modifyOtherKeys: 2", "-geometry", "80x25+0+0", "-e", "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact,
+            "",
+            false,
+            false,
+            0,
+            nullptr,
+            "F3",
+            true},
+        Row{"pterm",
+            "pterm",
+            "pterm",
+            {"pterm", "-geometry", "80x25+0+0", "-fn", "client:DejaVu Sans Mono 10", "-e", "@"},
+            "graphics=cells keys=legacy colours=24bit",
+            Colours::exact}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

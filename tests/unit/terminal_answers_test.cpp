@@ -96,7 +96,11 @@ TEST(TerminalAnswers, EachAnswerTellsItsPart) {
         {"a key", "\x1b[A", false, {}},
         {"a function key", "\x1b[15;2~", false, {}},
         {"a key in the kitty protocol", "\x1b[27u", false, {}},
-        {"a cursor report", "\x1b[3;7R", false, {}},
+        {"a cursor report elsewhere", "\x1b[3;7R", false, {}},
+        {"the UTF-8 probe's cursor", "\x1b[2;21R", true,
+         with([](auto& a) { a.probe_column = 21; })},
+        {"secondary attributes", "\x1b[>0;136;0c", true,
+         with([](auto& a) { a.secondary_attributes = "0;136;0"; })},
         {"an unfinished string", "\x1b_Gi=31;OK", false, {}},
         {"empty", "", false, {}},
     };
@@ -156,6 +160,13 @@ TEST(TerminalAnswers, TheQuestionsEndWithTheFenceAndLeaveTheColoursAsTheyWere) {
     // DCS), nothing about images.
     const std::string inside = capability_query(true);
     EXPECT_EQ(inside, "\x1b[?u" + palette_query());
+    EXPECT_NE(query.find("\x1b[>c"), std::string::npos);
+    EXPECT_EQ(inside.find("\x1b[>c"), std::string::npos);
+    // The UTF-8 probe, where asked, before the fence, its cell blanked again.
+    const std::string probed = capability_query(false, true);
+    EXPECT_EQ(probed.find(utf8_probe()), probed.size() - 3 - utf8_probe().size());
+    EXPECT_EQ(utf8_probe(), "\x1b[2;20H\xc3\xa9\x1b[6n\x1b[2;20H\x1b[K");
+    EXPECT_EQ(query.find("\x1b[6n"), std::string::npos);
     EXPECT_EQ(palette_query().substr(palette_query().size() - 3), "\x1b[c");
 }
 
@@ -184,6 +195,13 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
     ignores.device_attributes = true;
     said_palette(ignores, false);
     TerminalAnswers silent;
+    TerminalAnswers putty;  // pterm 0.78: no DECRQSS, no palette set
+    putty.device_attributes = true;
+    putty.secondary_attributes = "0;136;0";
+    said_palette(putty, false);
+    TerminalAnswers old_putty;
+    old_putty.device_attributes = true;
+    old_putty.secondary_attributes = "0;136;0";
 
     const TerminalFeatures eight{ColourMode::ansi8, true, true};
     const TerminalFeatures cube{ColourMode::indexed256, true, true};
@@ -220,13 +238,33 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
          false,
          true,
          0},
-        {"in tmux",
+        {"in tmux: the colour read back is the terminal's outside",
          xterm,
          eight,
          {},
          true,
          ImageProtocol::none,
+         ColourMode::ansi16,
+         true,
+         false,
+         0},
+        {"putty: its kind and its palette said",
+         putty,
+         eight,
+         {},
+         false,
+         ImageProtocol::none,
          ColourMode::truecolor,
+         false,
+         false,
+         0},
+        {"an old putty, no palette said",
+         old_putty,
+         eight,
+         {},
+         false,
+         ImageProtocol::none,
+         ColourMode::ansi8,
          false,
          false,
          0},
@@ -295,6 +333,25 @@ TEST(TerminalModes, TheAnswersChooseTheModesUnlessTheEnvironmentForcesThem) {
               "graphics=kitty keys=kitty colours=8");
     EXPECT_EQ(describe_modes(choose_modes(indexed, eight, {}, true)),
               "graphics=cells keys=legacy colours=palette");
+
+    // The UTF-8 probe's cursor: one column on in UTF-8; two (Eterm) where a
+    // byte is a character, then look-alikes in ASCII, unless the locale
+    // named a charset of its own.
+    const auto charset_after = [&](int column, const std::string& locale) {
+        TerminalAnswers a = silent;
+        a.probe_column = column;
+        TerminalFeatures guessed = cube;
+        guessed.charset = locale;
+        return choose_modes(a, guessed, {}, false).features.charset;
+    };
+    EXPECT_EQ(charset_after(utf8_probe_column + 1, ""), "");
+    EXPECT_EQ(charset_after(utf8_probe_column + 2, ""), "ASCII");
+    EXPECT_EQ(charset_after(utf8_probe_column + 2, "ISO-8859-15"), "ISO-8859-15");
+    EXPECT_EQ(choose_modes(silent, cube, {}, false).features.charset, "");
+    TerminalAnswers eterm;
+    eterm.probe_column = utf8_probe_column + 2;
+    EXPECT_EQ(describe_modes(choose_modes(eterm, cube, {}, false)),
+              "graphics=cells keys=legacy colours=256 charset=ASCII");
 
     // Sixel colours the way the terminal's version says, else as its name
     // (TERM) said.

@@ -62,7 +62,14 @@ TEST(OutputCharset, EachCharacterInTheCharsetOrAsALookAlike) {
         {"ISO-8859-15", U'\u00E9', "\xE9"},
         {"KOI8-R", U'\u2588', "\x8D"},
         {"KOI8-R", U'\u2500', "\x80"},
-        {"KOI8-R", U'\u00E9', "?"},
+        {"KOI8-R", U'\u00E9', "e"},
+        // ASCII, for a terminal that takes a byte a character in a locale of
+        // UTF-8: accented letters as their letter.
+        {"ASCII", U'\u00E8', "e"},
+        {"ASCII", U'\u00C7', "C"},
+        {"ASCII", U'\u00BB', ">"},
+        {"ASCII", U'\u2592', "#"},
+        {"ASCII", U'\u00A3', "?"},
         {"IBM437", U'\u2588', "\xDB"},
         {"IBM437", U'\u00E9', "\x82"},
         {"no-such-charset", U'\u00E9', "\xE9"},

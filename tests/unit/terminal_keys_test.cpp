@@ -88,12 +88,14 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
         {"rxvt ctrl+left", "\x1bOd", {extended_key(115, ctrl)}},
         {"rxvt shift+up", "\x1b[a", {extended_key(72, sh)}},
         {"shift+tab", "\x1b[Z", {{0, 15, sh}}},
-        // Function keys in the xterm, vt220 and Linux console forms.
-        {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
-        {"F1-F4 vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
+        // Function keys in the xterm, vt220 and Linux console forms; F3
+        // alone is F2 as well, for the terminals that keep F2.
+        {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 60}, {0, 62}}},
+        {"F1-F4 vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0, 59}, {0, 60}, {0, 60}, {0, 62}}},
         {"F1-F5 linux",
          "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
-         {{0, 59}, {0, 60}, {0, 61}, {0, 62}, {0, 63}}},
+         {{0, 59}, {0, 60}, {0, 60}, {0, 62}, {0, 63}}},
+        {"shift+F3 stays", "\x1b[1;2R\x1b[13;2~", {{0, 86, sh}, {0, 86, sh}}},
         {"F5-F10",
          "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
          {{0, 63}, {0, 64}, {0, 65}, {0, 66}, {0, 67}, {0, 68}}},
@@ -174,6 +176,47 @@ TEST(TerminalKeys, BytesBecomeThePcKeyPresses) {
 /// A terminal's replies and reports, each between two typed letters: dropped
 /// whole, not a byte of them typed, whether they come in one read or byte
 /// by byte.
+TEST(TerminalKeys, ControlKeysAreReadInEveryXtermAndKittyKeyboardMode) {
+    // The same keys as xterm sends them with modifyOtherKeys 1 and 2 (CSI 27
+    // ; modifiers ; code ~, or CSI code ; modifiers u where formatOtherKeys
+    // is 1) and the kitty protocol with its flags: disambiguated (1), event
+    // types (2: a release is no press), alternate keys (4), every key as a
+    // sequence (8), the text as code points (16).
+    const Case cases[] = {
+        {"ctrl+c, modifyOtherKeys", "\x1b[27;5;99~", {{3, 46, ctrl}}},
+        {"ctrl+c, formatOtherKeys", "\x1b[99;5u", {{3, 46, ctrl}}},
+        {"ctrl+c, modifyOtherKeys 1", "\x03", {{3, 46, ctrl}}},
+        {"ctrl+z and ctrl+u, modifyOtherKeys",
+         "\x1b[27;5;122~\x1b[27;5;117~",
+         {{26, 44, ctrl}, {21, 22, ctrl}}},
+        {"ctrl+shift+c, modifyOtherKeys", "\x1b[27;6;67~", {{3, 46, ctrl | sh}}},
+        {"ctrl+space, modifyOtherKeys", "\x1b[27;5;32~", {ctrl_break_key}},
+        {"alt+a, modifyOtherKeys", "\x1b[27;3;97~", {{0, 30, alt}}},
+        {"enter, tab, esc, backspace, modifyOtherKeys",
+         "\x1b[27;2;13~\x1b[27;5;9~\x1b[27;5;27~\x1b[27;5;127~",
+         {{13, 28, sh},
+          *pc::press(pc::Key::tab, ctrl),
+          *pc::press(pc::Key::escape, ctrl),
+          *pc::press(pc::Key::backspace, ctrl)}},
+        {"shift+a, modifyOtherKeys 2", "\x1b[27;2;65~", {{'A', 30, sh}}},
+        {"a character without a PC key dropped", "\x1b[27;3;8364~a", {{'a', 30}}},
+        {"ctrl+c, kitty press and release", "\x1b[99;5:1u\x1b[99;5:3u", {{3, 46, ctrl}}},
+        {"ctrl+c, kitty repeat", "\x1b[99;5:2u", {{3, 46, ctrl}}},
+        {"ctrl+c, kitty with caps lock", "\x1b[99;69u", {{3, 46, ctrl}}},
+        {"shift+a, kitty alternate keys", "\x1b[97:65;2u", {{'A', 30, sh}}},
+        {"letters and enter, kitty every key", "\x1b[97u\x1b[13u", {{'a', 30}, {13, 28}}},
+        {"a letter and its release, kitty text", "\x1b[97;1:1;97u\x1b[97;1:3u", {{'a', 30}}},
+        {"F2 released, kitty", "\x1b[12;1:3~\x1b[1;1:3Q\x1bOQ", {{0, 60}}},
+        // The cursor at the first cell is a report, not F3 with no modifier.
+        {"a cursor report at the home cell", "\x1b[1;1Ra", {{'a', 30}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<KeyEvent> keys = decode_all(c.bytes);
+        EXPECT_TRUE(same(keys, c.keys))
+            << c.name << ": got " << describe(keys) << ", want " << describe(c.keys);
+    }
+}
+
 TEST(TerminalKeys, RepliesAndReportsAreDroppedWholeWithoutAKey) {
     const std::string long_parameters = [] {
         std::string s = "\x1b[";

@@ -133,6 +133,7 @@ TEST(FrameEncoder, TheTerminalsFeaturesComeFromItsNameAndColourVariable) {
         const char* colorterm;
         ColourMode colours;
         bool cursor_shape;
+        bool multiplexer = false;
     };
     const Case cases[] = {
         {"xterm-256color", "truecolor", ColourMode::truecolor, true},
@@ -143,9 +144,18 @@ TEST(FrameEncoder, TheTerminalsFeaturesComeFromItsNameAndColourVariable) {
         {"kav-unknown-terminal", nullptr, ColourMode::ansi16, true},
         {"kav-unknown-256color", nullptr, ColourMode::indexed256, true},
         {nullptr, nullptr, ColourMode::ansi8, true},
+        // Inside a multiplexer its own type counts: a COLORTERM inherited
+        // from the terminal outside does not (screen shows no 24-bit).
+        {"screen", "truecolor", ColourMode::ansi8, true, true},
+        {"screen.xterm-256color", "truecolor", ColourMode::indexed256, true, true},
+        {"tmux-256color", "24bit", ColourMode::indexed256, true, true},
+        {"xterm-256color", "truecolor", ColourMode::indexed256, true, true},
+        {"screen.kav-unknown", "truecolor", ColourMode::ansi8, true, true},
+        // A type whose entry has 2^24 colours (or the RGB flag) shows them.
+        {"xterm-direct", nullptr, ColourMode::truecolor, true},
     };
     for (const Case& c : cases) {
-        const TerminalFeatures features = detect_features(c.term, c.colorterm);
+        const TerminalFeatures features = detect_features(c.term, c.colorterm, c.multiplexer);
         EXPECT_EQ(features.colours, c.colours) << (c.term ? c.term : "(no TERM)");
         EXPECT_EQ(features.cursor_shape, c.cursor_shape) << (c.term ? c.term : "(no TERM)");
     }
