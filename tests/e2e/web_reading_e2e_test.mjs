@@ -107,15 +107,15 @@ test('a screen reader in the browser reads the game as the terminal mode writes 
     const race = lines.slice(from);
     assert.equal(race[1], 'Via !!!!!!');
     // Each horse by its number and its name; a lead held long told again.
-    const lead = /^(Ai [1-9]00 sempre in testa|Sempre in testa|In testa) il [1-5], \S/;
-    assert.match(race[2], /^In testa il [1-5], \S/);
+    const lead = /^(In testa il [1-5] \S|Ai [1-9]00 ancora il [1-5]$|Ancora in testa il [1-5]$)/;
+    assert.match(race[2], /^In testa il [1-5] \S/);
     const finish = race.findIndex((line) => line.startsWith('Arrivo: primo il '));
     assert.ok(finish > 2, JSON.stringify(race));
     assert.ok(race.slice(2, finish).every((line) => lead.test(line)), JSON.stringify(race));
     const winner = parseInt(race[finish].slice('Arrivo: primo il '.length), 10);
-    const name = race[finish].slice(race[finish].indexOf(', ') + 2);
+    const name = race[finish].slice(`Arrivo: primo il ${winner} `.length);
     assert.equal(race[finish + 1], `Ha vinto ${name}`);
-    assert.equal(race[finish + 2], winner === 2 ? 'Anna vince 60 $' : `Nessuno ha puntato sul ${winner}, ${name}`);
+    assert.equal(race[finish + 2], winner === 2 ? 'Anna vince 60 $' : `Nessuno ha puntato sul ${winner} ${name}`);
     for (let i = 1; i < lines.length; ++i) assert.notEqual(lines[i], lines[i - 1], `line ${i} twice`);
     assert.deepEqual(errors, []);
 });

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,9 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
     ASSERT_TRUE(completed(result)) << host.dump();
     ASSERT_EQ(pending, "") << told.all();
     const std::string all = told.all();
+    if (std::getenv("KAV_TOLD_TIMES"))
+        for (std::size_t i = 0; i < told.lines.size(); ++i)
+            std::printf("%lld\t%s\n", static_cast<long long>(told.at_ms[i]), told.lines[i].c_str());
 
     for (std::size_t i = 1; i < told.lines.size(); ++i)
         EXPECT_NE(told.lines[i], told.lines[i - 1]) << "line " << i << " twice:\n" << all;
@@ -134,7 +139,7 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         int leads = 0;
         const auto lead = [](const std::string& line) {
             return line.rfind("In testa il ", 0) == 0 ||
-                   line.find("sempre in testa il ") != std::string::npos;
+                   line.find(" ancora il ") != std::string::npos;
         };
         for (; i < told.lines.size() && lead(told.lines[i]); ++i) {
             EXPECT_GE(told.at_ms[i] - last_lead, 1000) << "line " << i << "\n" << all;
@@ -147,14 +152,13 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         const int winner = std::stoi(told.lines[i].substr(17));
         ASSERT_TRUE(winner >= 1 && winner <= 5) << all;
         const std::string name = host::ScreenReader::row_words(horse_table[winner - 1]);
-        EXPECT_EQ(told.lines[i], "Arrivo: primo il " + std::to_string(winner) + ", " + name);
+        EXPECT_EQ(told.lines[i], "Arrivo: primo il " + std::to_string(winner) + " " + name);
         EXPECT_EQ(told.lines[i + 1], "Ha vinto " + name) << all;
         const std::vector<int> backed = race == 1 ? std::vector<int>{1, 2} : std::vector<int>{3, 4};
         const std::string payout =
-            winner == backed[0] ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
-            : winner == backed[1]
-                ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
-                : "Nessuno ha puntato sul " + std::to_string(winner) + ", " + name;
+            winner == backed[0]   ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
+            : winner == backed[1] ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
+                                  : "Nessuno ha puntato sul " + std::to_string(winner) + " " + name;
         EXPECT_EQ(told.lines[i + 2], payout) << all;
         from = i + 3;
     }

@@ -220,7 +220,7 @@ TEST(ToldGames, EveryGameIsToldOnceInOrderWithEachAmountOnItsOwnersLine) {
                                                "Premi un tasto per farli partire.", "Pronti ...",
                                                "Via !!!!!!"};
         told.insert(told.end(), race.begin(), race.end());
-        told.push_back("Arrivo: primo il " + std::to_string(winner) + ", " + horse_name(winner));
+        told.push_back("Arrivo: primo il " + std::to_string(winner) + " " + horse_name(winner));
         told.push_back("Ha vinto " + horse_name(winner));
         std::string payout;
         for (const Player& player : players) {
@@ -229,7 +229,7 @@ TEST(ToldGames, EveryGameIsToldOnceInOrderWithEachAmountOnItsOwnersLine) {
             payout += player.name + " vince " + std::to_string(6 * player.stake) + " $";
         }
         if (payout.empty())
-            payout = "Nessuno ha puntato sul " + std::to_string(winner) + ", " + horse_name(winner);
+            payout = "Nessuno ha puntato sul " + std::to_string(winner) + " " + horse_name(winner);
         told.push_back(payout);
         if (ruin) {
             for (int p = 1; p <= std::min(n, 2); ++p) {

@@ -220,9 +220,9 @@ TEST(ScreenReader, WhatWasSaidOfAnEarlierScreenComesBeforeTheNextScreen) {
     // all before the host looked again.
     Snapshot result = screen({{13, 12, "Ha vinto Turbine       "}}, 40);
     result.screen = 4;
-    result.descriptions = {{1, "Arrivo: primo il 2, Turbine", 3}, {2, "Anna vince 600 $", 4}};
+    result.descriptions = {{1, "Arrivo: primo il 2 Turbine", 3}, {2, "Anna vince 600 $", 4}};
     EXPECT_EQ(reader.read(result),
-              "Arrivo: primo il 2, Turbine\nHa vinto Turbine\nAnna vince 600 $\n");
+              "Arrivo: primo il 2 Turbine\nHa vinto Turbine\nAnna vince 600 $\n");
     // A clear and the same text drawn again is a new screen, read again.
     result.screen = 5;
     EXPECT_EQ(reader.read(result), "Ha vinto Turbine\n");
