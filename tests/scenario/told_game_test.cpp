@@ -110,6 +110,13 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         {"KAVALORIUM", 3},
         {"F2 > per giocare.", 3},
         {"KAVALORIUM - ISTRUZIONI", 1},
+        // The instructions' wrapped text, a sentence a line, words whole.
+        {"Benvenuti alla corsa dei cavalli che vi fará tremare fino all'ultimo !", 1},
+        {"A questa divertente simulazione possono partecipare da 1 a 4 giocatori.", 1},
+        {"Inizialmente il capitale a vostra disposizione sará di 500 $.", 1},
+        {"All'inizio vorrei sapere quanti giocatori intendono partecipare e,successivamente,su "
+         "che cavallo intendono puntare e quanto rischiano su di lui.",
+         1},
         {"Quanti giocatori (1-4)? 2", 1},
         {"COME TI CHIAMI GIOC. 1 ? ANNA", 1},
         {"COME TI CHIAMI GIOC. 2 ? BOB", 1},
