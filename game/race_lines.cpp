@@ -16,7 +16,7 @@ int leading_horse(const std::array<float, 6>& position, int told) {
 Bytes horse_told(int horse) {
     Bytes name = horse_table[static_cast<std::size_t>(horse - 1)];
     name.erase(name.find_last_not_of(' ') + 1);
-    return std::to_string(horse) + ", " + name;
+    return std::to_string(horse) + " " + name;
 }
 
 Bytes lead_line(int horse) {
@@ -24,10 +24,11 @@ Bytes lead_line(int horse) {
 }
 
 Bytes still_leading_line(int horse, float position) {
-    // The course's marks: 100 at the first line (x 29), then one every 32.
+    // Short: the name came with the lead. The course's marks are 100 at the
+    // first line (x 29), then one every 32.
     const int passed = position < 29 ? 0 : std::min(static_cast<int>((position - 29) / 32), 8) + 1;
-    if (passed == 0) return "Sempre in testa il " + horse_told(horse);
-    return "Ai " + std::to_string(100 * passed) + " sempre in testa il " + horse_told(horse);
+    if (passed == 0) return "Ancora in testa il " + std::to_string(horse);
+    return "Ai " + std::to_string(100 * passed) + " ancora il " + std::to_string(horse);
 }
 
 Bytes finish_line(int winner) {

@@ -76,10 +76,11 @@ bool is_letter(char c) {
            (code >= 128 && code <= 165);
 }
 
+/// A small letter, also code page 437's accented ones.
 bool is_lower(char c) {
     const auto code = static_cast<std::uint8_t>(c);
-    return (code >= 'a' && code <= 'z') || (code >= 129 && code <= 141) ||
-           (code >= 160 && code <= 164);
+    return (code >= 'a' && code <= 'z') || (code >= 129 && code <= 141) || code == 145 ||
+           (code >= 147 && code <= 152) || (code >= 160 && code <= 164);
 }
 
 bool is_upper(char c) {
@@ -121,8 +122,8 @@ std::string trimmed_right(std::string text) {
     return text;
 }
 
-/// `text` (words parted by one blank, cp437) cut after each sentence that
-/// another one follows: a stop, "!" or "?" run behind a word with a small
+/// `text` (a row's part, cp437) cut after each sentence that another one
+/// follows: a stop, "!" or "?" run behind a word with a small
 /// letter (or an amount's "$"), and a capital letter after it. "N.B.:" and
 /// "1 ." stay whole.
 std::vector<std::string> sentences(const std::string& text) {

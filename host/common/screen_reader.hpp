@@ -20,8 +20,10 @@ namespace kav::host {
 ///   blanks becomes one), box-drawing, blocks, the symbols of codes 1-31
 ///   and decoration ("$ $ TITLE $ $", "-----") left out, and letters
 ///   spaced out as a banner spaces them ("K A V A L O R I U M") joined into
-///   the word. A row that a print wrapped onto goes on the line of the row
-///   above (a word broken at a hyphen made whole), and a line holding
+///   the word. A row that a print wrapped onto (`Snapshot::continued`), or
+///   that starts with a small letter below a row whose sentence is not
+///   ended, goes on the line of the row above (a word broken at a hyphen
+///   made whole), and a line holding
 ///   sentences one after another ("partenza.Premi") is cut between them.
 /// - When part of a screen changes, only what changed: of a changed row,
 ///   each part that is new, read whole however little of it changed. Rows

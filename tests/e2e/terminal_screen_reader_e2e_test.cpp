@@ -41,18 +41,23 @@ void ends_on_esc_without_an_escape_byte(PtyGame& game) {
     EXPECT_TRUE(game.termios_restored());
 }
 
-TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
+/// What the terminal shows next (after what it showed before), and the
+/// keys then typed.
+struct Step {
+    std::string shows;
+    std::string keys;
+};
+
+PtyOptions screen_reader_options() {
     PtyOptions options;
     options.arguments = {"--screen-reader"};
-    PtyGame game(options);
+    return options;
+}
+
+TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
+    PtyGame game(screen_reader_options());
     ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
 
-    // What the terminal shows next (after what it showed before), and the
-    // keys then typed.
-    struct Step {
-        const char* shows;
-        std::string keys;
-    };
     const Step steps[] = {
         {"Premi un tasto per iniziare.\r\n", "x"},
         {"F2 > per giocare.\r\n", f2},
@@ -99,14 +104,8 @@ TEST(TerminalScreenReader, AWholeGameIsPlainTextWithTheAnswersEchoed) {
 }
 
 TEST(TerminalScreenReader, FourPlayersHearTheBettingScreenOnceThoughTheLastStakeScrollsIt) {
-    PtyOptions options;
-    options.arguments = {"--screen-reader"};
-    PtyGame game(options);
+    PtyGame game(screen_reader_options());
     ASSERT_TRUE(game.started()) << "no pseudo-terminal, or KAV_TERM_BINARY is not set";
-    struct Step {
-        std::string shows;
-        std::string keys;
-    };
     const char* names[] = {"ANNA", "BRUNO", "CARLA", "DINO"};
     const char* horses[] = {"Furia d' oro ?", "Turbine ?", "Catorcione ?", "Speedy Gonzale?"};
     std::vector<Step> steps = {

@@ -94,7 +94,8 @@ test('a screen reader in the browser reads the game as the terminal mode writes 
     await linesUntil('stake', has('Anna,quanto punti su Turbine ?'));
     await page.keyboard.type('10', { delay: 40 });
     await keys('Enter');
-    await linesUntil('start line', has('I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.'));
+    // The start line's two sentences, each on a line.
+    await linesUntil('start line', has('Premi un tasto per farli partire.'));
     await keys('Space');
 
     // The race in words: the start, the lead, the finish, the winner and
@@ -105,13 +106,16 @@ test('a screen reader in the browser reads the game as the terminal mode writes 
     assert.ok(from >= 0, JSON.stringify(lines));
     const race = lines.slice(from);
     assert.equal(race[1], 'Via !!!!!!');
-    assert.match(race[2], /^In testa il [1-5]$/);
+    // Each horse by its number and its name; a lead held long told again.
+    const lead = /^(In testa il [1-5] \S|Ai [1-9]00 ancora il [1-5]$|Ancora in testa il [1-5]$)/;
+    assert.match(race[2], /^In testa il [1-5] \S/);
     const finish = race.findIndex((line) => line.startsWith('Arrivo: primo il '));
     assert.ok(finish > 2, JSON.stringify(race));
-    assert.ok(race.slice(2, finish).every((line) => /^In testa il [1-5]$/.test(line)), JSON.stringify(race));
-    assert.match(race[finish + 1], /^Ha vinto /);
-    const winner = Number(race[finish].slice('Arrivo: primo il '.length));
-    assert.equal(race[finish + 2], winner === 2 ? 'Anna vince 60 $' : `Nessuno ha puntato sul ${winner}`);
+    assert.ok(race.slice(2, finish).every((line) => lead.test(line)), JSON.stringify(race));
+    const winner = parseInt(race[finish].slice('Arrivo: primo il '.length), 10);
+    const name = race[finish].slice(`Arrivo: primo il ${winner} `.length);
+    assert.equal(race[finish + 1], `Ha vinto ${name}`);
+    assert.equal(race[finish + 2], winner === 2 ? 'Anna vince 60 $' : `Nessuno ha puntato sul ${winner} ${name}`);
     for (let i = 1; i < lines.length; ++i) assert.notEqual(lines[i], lines[i - 1], `line ${i} twice`);
     assert.deepEqual(errors, []);
 });

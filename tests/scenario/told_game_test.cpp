@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,9 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
     ASSERT_TRUE(completed(result)) << host.dump();
     ASSERT_EQ(pending, "") << told.all();
     const std::string all = told.all();
+    if (std::getenv("KAV_TOLD_TIMES"))
+        for (std::size_t i = 0; i < told.lines.size(); ++i)
+            std::printf("%lld\t%s\n", static_cast<long long>(told.at_ms[i]), told.lines[i].c_str());
 
     for (std::size_t i = 1; i < told.lines.size(); ++i)
         EXPECT_NE(told.lines[i], told.lines[i - 1]) << "line " << i << " twice:\n" << all;
@@ -105,6 +110,13 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         {"KAVALORIUM", 3},
         {"F2 > per giocare.", 3},
         {"KAVALORIUM - ISTRUZIONI", 1},
+        // The instructions' wrapped text, a sentence a line, words whole.
+        {"Benvenuti alla corsa dei cavalli che vi fará tremare fino all'ultimo !", 1},
+        {"A questa divertente simulazione possono partecipare da 1 a 4 giocatori.", 1},
+        {"Inizialmente il capitale a vostra disposizione sará di 500 $.", 1},
+        {"All'inizio vorrei sapere quanti giocatori intendono partecipare e,successivamente,su "
+         "che cavallo intendono puntare e quanto rischiano su di lui.",
+         1},
         {"Quanti giocatori (1-4)? 2", 1},
         {"COME TI CHIAMI GIOC. 1 ? ANNA", 1},
         {"COME TI CHIAMI GIOC. 2 ? BOB", 1},
@@ -134,7 +146,7 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         int leads = 0;
         const auto lead = [](const std::string& line) {
             return line.rfind("In testa il ", 0) == 0 ||
-                   line.find("sempre in testa il ") != std::string::npos;
+                   line.find(" ancora il ") != std::string::npos;
         };
         for (; i < told.lines.size() && lead(told.lines[i]); ++i) {
             EXPECT_GE(told.at_ms[i] - last_lead, 1000) << "line " << i << "\n" << all;
@@ -147,14 +159,13 @@ TEST(ToldGame, EveryScreenOnceTheRaceInWordsNoLineTwiceInARow) {
         const int winner = std::stoi(told.lines[i].substr(17));
         ASSERT_TRUE(winner >= 1 && winner <= 5) << all;
         const std::string name = host::ScreenReader::row_words(horse_table[winner - 1]);
-        EXPECT_EQ(told.lines[i], "Arrivo: primo il " + std::to_string(winner) + ", " + name);
+        EXPECT_EQ(told.lines[i], "Arrivo: primo il " + std::to_string(winner) + " " + name);
         EXPECT_EQ(told.lines[i + 1], "Ha vinto " + name) << all;
         const std::vector<int> backed = race == 1 ? std::vector<int>{1, 2} : std::vector<int>{3, 4};
         const std::string payout =
-            winner == backed[0] ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
-            : winner == backed[1]
-                ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
-                : "Nessuno ha puntato sul " + std::to_string(winner) + ", " + name;
+            winner == backed[0]   ? "ANNA vince " + std::to_string(race == 1 ? 600 : 60) + " $"
+            : winner == backed[1] ? "BOB vince " + std::to_string(race == 1 ? 300 : 120) + " $"
+                                  : "Nessuno ha puntato sul " + std::to_string(winner) + " " + name;
         EXPECT_EQ(told.lines[i + 2], payout) << all;
         from = i + 3;
     }

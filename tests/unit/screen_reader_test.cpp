@@ -178,5 +178,103 @@ TEST(ScreenReader, NoLineTwiceInARow) {
     EXPECT_EQ(reader.read(screen({{19, 1, "500$"}, {23, 1, "Bob"}})), "Bob\n");
 }
 
+TEST(ScreenReader, ARowWhoseFirstWordAloneChangedIsReadWhole) {
+    ScreenReader reader;
+    (void)reader.read(screen({{15, 8, "ANNA,sei  al  verde   !!!!!!"}}, 40));
+    // The next ruined player's name over the first one's, the rest as it was.
+    EXPECT_EQ(reader.read(screen({{15, 8, "DINO,sei  al  verde   !!!!!!"}}, 40)),
+              "DINO,sei al verde !!!!!!\n");
+    // A switch's state: the whole line, not a bare word.
+    (void)reader.read(screen({{23, 7, "Suono   > attivo.   "}}));
+    EXPECT_EQ(reader.read(screen({{23, 7, "Suono   > disattivo."}})), "Suono > disattivo.\n");
+}
+
+TEST(ScreenReader, AScrolledScreenIsNotReadAgain) {
+    ScreenReader reader;
+    std::vector<Writing> rows = {{2, 1, "ANNA $ 500"}, {7, 22, "-------- LISTA CAVALLI --------"}};
+    for (int row = 17; row <= 23; ++row)
+        rows.push_back(
+            {row, 5, "GIOC" + std::to_string(row) + ",quanto punti su Turbine       ? 10"});
+    (void)reader.read(screen(rows));
+    rows.push_back({24, 1, "CARLA? "});
+    EXPECT_EQ(reader.read(asking(screen(rows), 1, 24, 8, "99")), "CARLA? 99");
+    // Enter on the bottom row scrolls everything up by one, a refusal asks
+    // again there, and the start prompt comes: only those are new.
+    std::vector<Writing> scrolled;
+    for (const Writing& w : rows) scrolled.push_back({w.row - 1, w.column, w.text});
+    scrolled.back().text = "CARLA? 99";
+    scrolled.push_back({24, 1, "CARLA? "});
+    scrolled.push_back({13, 5, "Premi un tasto."});
+    Snapshot again = asking(screen(scrolled), 2, 24, 8);
+    again.line_answer = {1, "99"};
+    EXPECT_EQ(reader.read(again), "\nPremi un tasto.\nCARLA? ");
+}
+
+TEST(ScreenReader, WhatWasSaidOfAnEarlierScreenComesBeforeTheNextScreen) {
+    ScreenReader reader;
+    Snapshot race = screen({}, 40);
+    race.graphics = true;
+    race.screen = 3;
+    (void)reader.read(race);
+    // The finish said on the race, then the result screen and its payout,
+    // all before the host looked again.
+    Snapshot result = screen({{13, 12, "Ha vinto Turbine       "}}, 40);
+    result.screen = 4;
+    result.descriptions = {{1, "Arrivo: primo il 2 Turbine", 3}, {2, "Anna vince 600 $", 4}};
+    EXPECT_EQ(reader.read(result),
+              "Arrivo: primo il 2 Turbine\nHa vinto Turbine\nAnna vince 600 $\n");
+    // A clear and the same text drawn again is a new screen, read again.
+    result.screen = 5;
+    EXPECT_EQ(reader.read(result), "Ha vinto Turbine\n");
+}
+
+TEST(ScreenReader, WrappedRowsAreReadAsTheirSentencesAndDecorationIsLeftOut) {
+    ScreenReader reader;
+    Snapshot page = screen({
+        {4, 17, "K A V A L O R I U M  -  I S T R U Z I O N I"},
+        {7, 22, "-------- LISTA CAVALLI --------"},
+        {13, 1, "           All'inizio vorrei sapere quanti giocatori intendono parteci-"},
+        {14, 1, "     pare e,successivamente,su che cavallo. Puntate!"},
+        {16, 1, "     giocatori.Inizialmente il capitale sar\xA0 di"},
+        {17, 1, "     500 $.Cercate di investirli bene !  N.B.: Per"},
+        {20, 5, "$ $  TITOLO  $ $"},
+    });
+    page.continued[13] = true;  // row 14
+    page.continued[16] = true;  // row 17
+    EXPECT_EQ(reader.read(page),
+              "KAVALORIUM - ISTRUZIONI\n"
+              "LISTA CAVALLI\n"
+              "All'inizio vorrei sapere quanti giocatori intendono partecipare "
+              "e,successivamente,su che cavallo.\n"
+              "Puntate!\n"
+              "giocatori.\n"
+              "Inizialmente il capitale sará di 500 $.\n"
+              "Cercate di investirli bene ! N.B.: Per\n"
+              "TITOLO\n");
+    // Amounts keep their dollar sign.
+    EXPECT_EQ(ScreenReader::row_words("ANNA $ 500 "), "ANNA $ 500");
+}
+
+TEST(ScreenReader, AnEditThatEmptiesTheAnswerSaysSo) {
+    ScreenReader reader;
+    const Snapshot question = screen({{17, 5, "ANNA,quanto punti? "}});
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 24, "12")), "ANNA,quanto punti? 12");
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 24, "1")), "\n1");
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 24)),
+              std::string("\n") + ScreenReader::emptied_answer);
+    // What is typed next starts a line of its own, and goes on there.
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 24, "4")), "\n4");
+    EXPECT_EQ(reader.read(asking(question, 1, 17, 24, "40")), "0");
+}
+
+TEST(ScreenReader, RowsTheGameTellsInItsOwnWordsAreNotRead) {
+    ScreenReader reader;
+    Snapshot standings =
+        screen({{7, 32, "Z E C C H I N O X"}, {19, 1, "\xB3 490$ \xB3"}, {23, 1, "ANNA"}});
+    standings.told_rows = {9, 25};
+    standings.descriptions = {{1, "ANNA ha 490 $"}};
+    EXPECT_EQ(reader.read(standings), "ZECCHINOX\nANNA ha 490 $\n");
+}
+
 }  // namespace
 }  // namespace kav

@@ -93,6 +93,42 @@ TEST(TextScreen, LongTextWrapsInsideWordsWithoutAnEmptyLine) {
     EXPECT_EQ(row_text(screen, 16), blanks(80));
 }
 
+TEST(TextScreen, RowsAWrapRanOntoAreMarkedAndKeepTheMarkAsTheyScroll) {
+    TextScreen screen;
+    const auto continued = [&screen](int row) {
+        return screen.continued()[static_cast<std::size_t>(row - 1)];
+    };
+    screen.move_to(10, 1);
+    screen.write_text(std::string(199, 'x'));
+    EXPECT_FALSE(continued(10));
+    EXPECT_TRUE(continued(11));
+    EXPECT_TRUE(continued(12));
+    // A whole row and a line end: the next row starts afresh.
+    screen.move_to(15, 1);
+    screen.write_text(std::string(80, '='));
+    screen.newline();
+    screen.write_text("next");
+    EXPECT_FALSE(continued(16));
+    // Written again from its first column, a row no longer goes on.
+    screen.move_to(12, 1);
+    screen.write_text("new");
+    EXPECT_FALSE(continued(12));
+    // A wrap on the bottom row scrolls: the marks move up with the rows.
+    screen.move_to(24, 1);
+    screen.write_text(std::string(100, 'y'));
+    EXPECT_TRUE(continued(10));
+    EXPECT_FALSE(continued(11));
+    EXPECT_FALSE(continued(23));
+    EXPECT_TRUE(continued(24));
+    // Every clear and new width is a new screen, with no marks.
+    const std::uint64_t before = screen.screens();
+    screen.clear();
+    screen.reset(40);
+    EXPECT_EQ(screen.screens(), before + 2);
+    EXPECT_FALSE(continued(10));
+    EXPECT_FALSE(continued(24));
+}
+
 TEST(TextScreen, NewlineScrollsOnlyTheTextWindow) {
     for (const int start_row : {24, 25}) {
         TextScreen screen;
