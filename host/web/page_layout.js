@@ -11,8 +11,8 @@
     const coarse = window.matchMedia('(pointer: coarse)');
 
     // --- layout ------------------------------------------------------------
-    // The picture is the largest 4:3 rectangle that fits in the stage above
-    // the bar of the help and the buttons, in whole device pixels. Where that
+    // The picture is the largest 4:3 rectangle that fits in the stage (above
+    // the bar of the help and the buttons), in whole device pixels. Where that
     // is within a few percent of a whole multiple of 640 x 480 device pixels,
     // it is that multiple, so that every pixel of the console is the same
     // size; elsewhere the browser scales the canvas by nearest neighbour
@@ -40,17 +40,14 @@
     }
     function layout() {
         const ratio = window.devicePixelRatio || 1;
-        const dw = Math.round(stage.clientWidth * ratio);
-        const dh = Math.round(stage.clientHeight * ratio);
         fold(false);
-        const barHeight = Math.ceil(bar.offsetHeight * ratio);
-        let room = dh - barHeight;
+        const dw = Math.round(stage.clientWidth * ratio);
+        let room = Math.round(stage.clientHeight * ratio);
         let w = fitted(dw, room);
-        const whole = fitted(dw, dh);
-        if (!coarse.matches && w < whole * foldBelow) {
+        if (!coarse.matches && w < fitted(dw, room + Math.round(bar.offsetHeight * ratio)) * foldBelow) {
             fold(true);
-            room = dh;
-            w = whole;
+            room = Math.round(stage.clientHeight * ratio);
+            w = fitted(dw, room);
         }
         const step = Math.floor(w / 640);
         if (step >= 1 && w <= step * 640 * wholeStepSlack) w = step * 640;

@@ -198,18 +198,17 @@ export async function playGame(page, problems, player, { atStartLine, afterRace 
     assert.match(await page.evaluate(() => document.getElementById('cover-text').textContent), /ended/);
 }
 
-/// Where the picture is, and the room it has: the stage and, under it, the
-/// bar of the help and the page's buttons (over the border's corner, where
-/// the help is folded away).
+/// Where the picture is, and the room it has: the stage, above the bar of
+/// the help and the page's buttons (over the border's corner, where the help
+/// is folded away).
 export async function pictureRoom(page) {
     return page.evaluate(() => {
         const stage = document.getElementById('stage').getBoundingClientRect();
-        const bar = document.getElementById('bar').getBoundingClientRect();
         const canvas = document.getElementById('screen').getBoundingClientRect();
         const folded = document.body.classList.contains('folded-help');
         return {
             ratio: window.devicePixelRatio, stage: { w: stage.width, h: stage.height },
-            above: folded ? stage.height : bar.top - stage.top, folded, placed: kavPage.placed,
+            above: stage.height, folded, placed: kavPage.placed,
             shown: { x: canvas.left - stage.left, y: canvas.top - stage.top, w: canvas.width, h: canvas.height },
         };
     });

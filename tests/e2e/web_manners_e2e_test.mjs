@@ -137,7 +137,7 @@ for (const [device, viewport] of [
         t.after(close);
         await clickToStart(page, errors, 'tap');
         await page.waitForFunction(() => kavPage.placed !== undefined);
-        // The picture across the width; the help in two lines under it; the
+        // The picture across the width; the help, whole, under it; the
         // on-screen keys below.
         const room = await pictureRoom(page);
         assertFills(room, device);
@@ -145,10 +145,12 @@ for (const [device, viewport] of [
         const layout = await page.evaluate(() => {
             const help = document.getElementById('keys');
             return { helpHeight: help.getBoundingClientRect().height,
-                     lineHeight: parseFloat(getComputedStyle(help.querySelector('p.for-touch')).lineHeight),
+                     whole: help.scrollHeight <= help.clientHeight && help.scrollWidth <= help.clientWidth,
+                     size: parseFloat(getComputedStyle(help.querySelector('p.for-touch')).fontSize),
                      pad: document.getElementById('pad').getBoundingClientRect().top };
         });
-        assert.ok(layout.helpHeight <= 2 * layout.lineHeight + 8, `the help is ${layout.helpHeight} px high`);
+        assert.ok(layout.whole, 'the help is shown whole');
+        assert.ok(layout.size >= 14, `the help's letters are ${layout.size} px`);
         assert.ok(layout.pad >= room.placed.h + layout.helpHeight - 1);
         await playGame(page, errors, touchPlayer(page));
         // Not a key of the keyboard was pressed.
