@@ -20,7 +20,7 @@ const ticksPerSecond = 100;  // USER_HZ on Linux
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 let total = 0;
 let gzipped = 0;
-for (const name of ['index.html', 'kavalorium.js', 'kavalorium.wasm']) {
+for (const name of ['index.html', 'page.js', 'kavalorium.js', 'kavalorium.wasm']) {
     const data = fs.readFileSync(path.join(site, name));
     const packed = zlib.gzipSync(data, { level: 9 }).length;
     total += data.length;

@@ -70,11 +70,34 @@ void draw_glyph(Canvas& canvas, const Glyph& glyph, int x, int y, int scale, int
                 canvas.fill(x + column * scale, y + row * scale, scale, scale, colour);
 }
 
+/// Draws the letter, with its shadow, as large as whole pixels allow inside
+/// the `room` x `room` square in the middle of the canvas.
+void draw_letter(Canvas& canvas, int size, int room) {
+    const Glyph& glyph = glyph_table()[letter];
+    const Ink ink = ink_of(glyph);
+    const int ink_w = ink.right - ink.left + 1;
+    const int ink_h = ink.bottom - ink.top + 1;
+    const int scale = std::max(1, room / (std::max(ink_w, ink_h) + 1));
+    const int shadow = scale / 3;
+    const int x = (size - ink_w * scale - shadow) / 2 - ink.left * scale;
+    const int y = (size - ink_h * scale - shadow) / 2 - ink.top * scale;
+    if (shadow > 0) draw_glyph(canvas, glyph, x + shadow, y + shadow, scale, shadow_colour);
+    draw_glyph(canvas, glyph, x, y, scale, letter_colour);
+}
+
 }  // namespace
 
-IconImage draw_icon(int size) {
+IconImage draw_icon(int size, IconShape shape) {
     if (size < icon_min_size) throw std::invalid_argument("the icon is drawn at 16 pixels or more");
     Canvas canvas(size);
+    if (shape == IconShape::maskable) {
+        // The field to the edges, the letter inside the circle that every
+        // mask keeps (four fifths of the width across), so a square of
+        // 0.8 / sqrt(2) of the width.
+        canvas.fill(0, 0, size, size, field_colour);
+        draw_letter(canvas, size, size * 56 / 100);
+        return canvas.take();
+    }
 
     // The tile, in steps of one unit: a frame one unit wide whose corners
     // step in by a unit, so that the corner unit itself stays clear.
@@ -86,17 +109,7 @@ IconImage draw_icon(int size) {
 
     // The letter as large as whole pixels allow with a unit of field round
     // it, its shadow a third of a glyph pixel down and right.
-    const Glyph& glyph = glyph_table()[letter];
-    const Ink ink = ink_of(glyph);
-    const int ink_w = ink.right - ink.left + 1;
-    const int ink_h = ink.bottom - ink.top + 1;
-    const int room = size - 6 * unit;
-    const int scale = std::max(1, room / (std::max(ink_w, ink_h) + 1));
-    const int shadow = scale / 3;
-    const int x = (size - ink_w * scale - shadow) / 2 - ink.left * scale;
-    const int y = (size - ink_h * scale - shadow) / 2 - ink.top * scale;
-    if (shadow > 0) draw_glyph(canvas, glyph, x + shadow, y + shadow, scale, shadow_colour);
-    draw_glyph(canvas, glyph, x, y, scale, letter_colour);
+    draw_letter(canvas, size, size - 6 * unit);
     return canvas.take();
 }
 

@@ -17,10 +17,16 @@ struct IconImage {
 /// The smallest size the icon is drawn at.
 inline constexpr int icon_min_size = 16;
 
+/// A tile with its own corners, or a field to the edges for the masks of
+/// a phone's home screen (a web app's "maskable" icon).
+enum class IconShape { tile, maskable };
+
 /// The icon at `size` x `size` pixels (at least `icon_min_size`): the title
 /// screen's colours on a tile with stepped round corners, a light green frame
 /// round a brown field and the glyph K in light blue with a dark blue shadow.
 /// Each size is drawn on its own whole-pixel grid, so small sizes stay sharp.
-IconImage draw_icon(int size);
+/// The maskable shape is the brown field to the edges with the letter in the
+/// middle, inside the circle that any mask keeps.
+IconImage draw_icon(int size, IconShape shape = IconShape::tile);
 
 }  // namespace kav::host

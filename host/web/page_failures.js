@@ -6,6 +6,7 @@
     const cover = document.getElementById('cover');
     const coverText = document.getElementById('cover-text');
     const startButton = document.getElementById('start');
+    const words = state.words;
 
     // --- what went wrong ---------------------------------------------------
     // The first failure is the one shown: what happened, and what to do.
@@ -15,24 +16,16 @@
         state.host = 0;
         coverText.textContent = text;
         coverText.className = 'failure';
+        coverText.setAttribute('lang', state.language);
         startButton.hidden = true;
         cover.hidden = false;
     }
     function loadFailure(what) {
-        if (location.protocol === 'file:') {
-            return 'This page was opened from a file, and the browser does not let it read the game ' +
-                'beside it (' + what + ').\nServe the folder with any web server, for example ' +
-                '"python3 -m http.server" in the folder, and open the page from there.';
-        }
-        return 'The game could not be loaded (' + what + ').\nThe connection may have failed, or ' +
-            'something in the browser blocked the page\'s own files: load the page again, and allow ' +
-            'this site\'s scripts and WebAssembly if it stays so.';
+        return location.protocol === 'file:' ? words.fromFile(what) : words.notLoaded(what);
     }
     page.fail = fail;
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-        fail('This browser cannot run WebAssembly, which the game is made of, or it is switched ' +
-             'off.\nOpen the page in a current Firefox, Chromium, Chrome, Edge or Safari, or ' +
-             'switch WebAssembly on.');
+        fail(words.noWasm);
     }
     // A script of the page that does not load.
     window.addEventListener('error', function (event) {
@@ -50,9 +43,9 @@
     window.addEventListener('unhandledrejection', function (event) {
         if (state.runtimeReady) return;
         const reason = event.reason;
-        fail(loadFailure(String((reason && reason.message) || reason || 'the download failed').slice(0, 160)));
+        fail(loadFailure(String((reason && reason.message) || reason || words.downloadFailed).slice(0, 160)));
     });
     Module['onAbort'] = function (what) {
-        fail(loadFailure(String(what || 'the program stopped').replace(/^abort\(|\)$/g, '').slice(0, 160)));
+        fail(loadFailure(String(what || words.stopped).replace(/^abort\(|\)$/g, '').slice(0, 160)));
     };
 })(kavPage, kavState);

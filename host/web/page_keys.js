@@ -3,7 +3,7 @@
 'use strict';
 
 (function (page, state) {
-    const startButton = document.getElementById('start');
+    const words = state.words;
     const pad = document.getElementById('pad');
 
     // --- keys --------------------------------------------------------------
@@ -70,7 +70,7 @@
         if (event.isComposing || event.keyCode === 229) return;
         if (!state.host) {
             // Before the game and after it: Enter or Space starts it.
-            if (!startButton.hidden && event.target !== startButton &&
+            if (state.startOffered() && event.target !== document.getElementById('start') &&
                 (event.key === 'Enter' || event.key === ' ') && !event.ctrlKey && !event.altKey &&
                 !event.metaKey) {
                 event.preventDefault();
@@ -102,6 +102,16 @@
         sendKey(button.dataset.code, button.dataset.typed ? button.dataset.typed.codePointAt(0) : 0, 0);
     });
     pad.addEventListener('mousedown', function (event) { event.preventDefault(); });
+    // Before the game and after it, the pad's Enter and its "Any key" start
+    // it, as the keyboard's do: on the click that ends the tap, which (unlike
+    // the touch's pointerdown) lets the page sound.
+    pad.addEventListener('click', function (event) {
+        const button = event.target.closest('button');
+        if (button && !state.host && state.startOffered() &&
+            (button.dataset.code === 'Enter' || button.dataset.code === 'Space')) {
+            state.start();
+        }
+    });
     // Letters come from the system's keyboard, which a text field calls up;
     // what it types there goes to the game as typed characters. The field is
     // in the page only while it has the focus: a text field anywhere in a
@@ -122,7 +132,7 @@
         field.spellcheck = false;
         field.setAttribute('autocapitalize', 'words');
         field.setAttribute('enterkeyhint', 'enter');
-        field.setAttribute('aria-label', 'Letters for the game');
+        field.setAttribute('aria-label', words.lettersField);
         field.addEventListener('input', function (event) {
             if (!event.isComposing) typeText(field);
         });
@@ -157,7 +167,8 @@
         const muted = !state.muted;
         state.muted = muted;
         muteButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
-        muteButton.setAttribute('aria-label', muted ? 'Sound of the page on' : 'Mute the page');
+        muteButton.setAttribute('aria-label', muted ? words.unmute : words.mute);
+        muteButton.setAttribute('title', muted ? words.unmute : words.mute);
         state.applyMute();
     });
     page.muted = function () { return state.muted; };

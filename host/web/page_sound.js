@@ -72,6 +72,18 @@
         return audio ? audio.context : null;
     };
 
+    // Lets the device go, with the worklet and its port: a port with a
+    // listener stays alive, with its listener, until it is closed, and a
+    // device is made anew after each rest (one more listener a race, else).
+    function letGo(device) {
+        if (device.node) {
+            device.node.port.onmessage = null;
+            device.node.port.close();
+            device.node.disconnect();
+        }
+        device.context.close().catch(function () {});
+    }
+
     // The first block of a run goes to the frame that the worklet renders
     // `lead` after the page time of its first sample, or, when that has
     // passed (the device was resuming), as soon as possible: a late sound
@@ -162,7 +174,7 @@
             // output, or one that will not let the page sound) must not keep
             // the page from resting.
             pendingBlocks.length = 0;
-            audio.context.close().catch(function () {});
+            letGo(audio);
             audio = null;
             resting = true;
         }, restAfter);
@@ -182,7 +194,7 @@
         pumpTimer = 0;
         pumping = false;
         pendingBlocks.length = 0;
-        if (audio) audio.context.close();
+        if (audio) letGo(audio);
         audio = null;
         resting = false;
     };
@@ -198,7 +210,7 @@
             clearTimeout(restTimer);
             pendingBlocks.length = 0;
             if (audio) {
-                audio.context.close().catch(function () {});
+                letGo(audio);
                 audio = null;
                 resting = true;
             }

@@ -5,9 +5,8 @@
 'use strict';
 
 const store = 'kavalorium';
-const files = ['./', 'index.html', 'page.css', 'page.js', 'page_failures.js', 'page_clock.js', 'page_picture.js',
-               'page_layout.js', 'page_keys.js', 'page_sound.js', 'page_reading.js', 'kavalorium.js', 'kavalorium.wasm',
-               'speaker.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const files = ['./', 'index.html', 'page.js', 'kavalorium.js', 'kavalorium.wasm', 'speaker.js', 'manifest.webmanifest',
+               'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(store).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));

@@ -9,7 +9,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, playGame } from './web_game.mjs';
+import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame } from './web_game.mjs';
 
 /// The frequency of the tone in `samples` (at `rate`), from its zero crossings.
 function frequency(samples, rate = 48000) {
@@ -28,8 +28,8 @@ test('the page plays a game from the title to the standings, with the race sound
     // Before the click nothing runs; the click gives the sound its gesture.
     await clickToStart(page, problems);
     await page.waitForFunction(() => kavPage.placed !== undefined);
-    // The picture 640 x 480 in the middle of the window, the help under it.
-    assert.deepEqual(await page.evaluate(() => kavPage.placed), { x: 80, y: 90, w: 640, h: 480 });
+    // The picture fills the window above the help.
+    assertFills(await pictureRoom(page), '800x660');
 
     let blocks = [];
     let played = [];

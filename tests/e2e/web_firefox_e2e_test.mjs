@@ -2,13 +2,15 @@
 // WebDriver BiDi: a whole game from the title to the standings, with keys
 // sent as real key events, as in Chromium (web_e2e_test.mjs); and the audio
 // device let go behind a tab put away right after a sound (Firefox keeps its
-// audio graph running for a device that is merely suspended).
+// audio graph running for a device that is merely suspended); the first tap
+// and the picture filling the window.
 //
 //   KAV_WEB_SITE=build/web/site node tests/e2e/web_firefox_e2e_test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, playGame, startToRegistration } from './web_game.mjs';
+import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, screens, startToRegistration,
+         waitForScreen } from './web_game.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -18,7 +20,7 @@ test('Firefox plays a game from the title to the standings, the race sounding', 
     assert.match(await page.browser().version(), /firefox/i);
     await clickToStart(page, errors);
     await page.waitForFunction(() => kavPage.placed !== undefined);
-    assert.deepEqual(await page.evaluate(() => kavPage.placed), { x: 80, y: 90, w: 640, h: 480 });
+    assertFills(await pictureRoom(page), '800x660');
     // Alt+Enter: full screen, and back.
     for (const full of [true, false]) {
         await page.keyboard.down('Alt');
@@ -63,5 +65,20 @@ test('the audio device is let go after a beep, also behind a tab put away at onc
     await sleep(3000);
     assert.equal(await device(), 'let go', 'put behind a tab right after a beep, and shown again');
     await beep();
+    assert.deepEqual(errors, []);
+});
+
+test('in Firefox the first tap starts the game, and the picture fills the window', { timeout: 90_000 }, async (t) => {
+    const { page, errors, close } = await openPage(siteFolder(), pageHelpers,
+                                                   { firefox: true, viewport: { width: 1366, height: 768 } });
+    t.after(close);
+    await page.waitForFunction(() => kavPage.ready === true, { timeout: 30_000 });
+    await page.tap('#start');
+    await waitForScreen(page, errors, 'title', screens.title);
+    for (const [width, height] of [[1920, 969], [1366, 768], [1280, 720], [800, 660]]) {
+        await page.setViewport({ width, height });
+        await sleep(300);
+        assertFills(await pictureRoom(page), `${width}x${height}`);
+    }
     assert.deepEqual(errors, []);
 });

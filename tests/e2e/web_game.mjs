@@ -197,3 +197,37 @@ export async function playGame(page, problems, player, { atStartLine, afterRace 
     assert.equal(await page.evaluate(() => kavPage.status), 0);
     assert.match(await page.evaluate(() => document.getElementById('cover-text').textContent), /ended/);
 }
+
+/// Where the picture is, and the room it has: the stage, above the bar of
+/// the help and the page's buttons (over the border's corner, where the help
+/// is folded away).
+export async function pictureRoom(page) {
+    return page.evaluate(() => {
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const folded = document.body.classList.contains('folded-help');
+        return {
+            ratio: window.devicePixelRatio, stage: { w: stage.width, h: stage.height },
+            above: stage.height, folded, placed: kavPage.placed,
+            shown: { x: canvas.left - stage.left, y: canvas.top - stage.top, w: canvas.width, h: canvas.height },
+        };
+    });
+}
+
+/// The picture fills its room: 4:3 in whole device pixels, inside the stage
+/// above the bar, shown where it was placed, and the largest that fits
+/// there, or a whole multiple of 640 x 480 device pixels at most 5% smaller.
+export function assertFills(room, what) {
+    const { ratio, placed } = room;
+    const device = (v) => Math.round(v * ratio * 1000) / 1000;
+    const [x, y, w, h] = [placed.x, placed.y, placed.w, placed.h].map(device);
+    assert.ok([x, y, w, h].every(Number.isInteger), `${what}: ${[x, y, w, h]} device pixels`);
+    assert.equal(w * 3, h * 4, `${what}: ${w} x ${h} is not 4:3`);
+    assert.ok(placed.x >= 0 && placed.y >= 0 && placed.x + placed.w <= room.stage.w + 0.01 &&
+              placed.y + placed.h <= room.above + 0.01, `${what}: ${JSON.stringify(room)}`);
+    for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(room.shown[k] - placed[k]) < 0.02, `${what}: shown at ${k}`);
+    const largest = Math.min(device(room.stage.w), (device(room.above) * 4) / 3);
+    const step = Math.floor(largest / 640) * 640;
+    assert.ok(w > largest - 8 || (w === step && largest <= step * 1.05),
+              `${what}: ${w} device pixels wide where ${largest} fit`);
+}

@@ -10,7 +10,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, playGame, screens, startToRegistration, touchPlayer, waitForScreen } from './web_game.mjs';
+import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, screens, startToRegistration, touchPlayer,
+         waitForScreen } from './web_game.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -93,37 +94,34 @@ test('the browser keeps its keys, the game gets its own, Alt+Enter is full scree
     assert.deepEqual(errors, []);
 });
 
-test('the picture takes the largest whole step the window allows, the help not costing one', {
+test('the picture fills the window above the help, which folds away only in a small window', {
     timeout: 60_000,
 }, async (t) => {
     const { page, errors, close } = await openPage(siteFolder(), pageHelpers, { viewport: { width: 1920, height: 1080 } });
     t.after(close);
     await clickToStart(page, errors);
     await waitForScreen(page, errors, 'title', screens.title);
-    const at = async (width, height) => {
-        await page.setViewport({ width, height });
+    const at = async (width, height, deviceScaleFactor = 1) => {
+        await page.setViewport({ width, height, deviceScaleFactor });
         await sleep(200);
-        return page.evaluate(() => {
-            const help = document.getElementById('keys').getBoundingClientRect();
-            const shown = getComputedStyle(document.getElementById('keys')).display !== 'none';
-            return { placed: kavPage.placed, help: shown ? [help.top, help.bottom] : null };
-        });
+        return pictureRoom(page);
     };
-    // 1920 x 1080 (a full screen on a 1080p monitor): twice 640 x 480, the
-    // help in the border under it.
-    const full = await at(1920, 1080);
-    assert.deepEqual(full.placed, { x: 320, y: 60, w: 1280, h: 960 });
-    assert.ok(full.help && full.help[0] >= 1020 && full.help[1] <= 1080, `help at ${full.help}`);
-    // A window just too low for the help under a centred picture: the
-    // picture moves up; where the help needs more lines than the border
-    // has room for, it folds away behind its button.
-    const raised = await at(1000, 560);
-    assert.equal(raised.placed.w, 640);
-    assert.ok(raised.help && raised.help[0] >= raised.placed.y + 480 && raised.help[1] <= 560,
-              `help at ${raised.help}, the picture at ${JSON.stringify(raised.placed)}`);
-    const folded = await at(720, 540);
-    assert.deepEqual(folded.placed, { x: 40, y: 30, w: 640, h: 480 });
-    assert.equal(folded.help, null);
+    // Maximised windows of common screens, a full screen, a window a little
+    // larger than twice 640 x 480 (drawn at twice), a scaled desktop.
+    for (const [width, height, scale, folded] of [
+        [1920, 969, 1, false], [1366, 768, 1, false], [1280, 720, 1, false], [1920, 1080, 1, false],
+        [1300, 1010, 1, false], [1280, 680, 1.5, false], [800, 660, 1, false], [640, 400, 1, true],
+    ]) {
+        const what = `${width}x${height} at ${scale}`;
+        const room = await at(width, height, scale);
+        assertFills(room, what);
+        assert.equal(room.folded, folded, what);
+    }
+    // Just over twice 640 x 480 above the help: twice, exactly.
+    const { x, w, h } = (await at(1300, 1010)).placed;
+    assert.deepEqual({ x, w, h }, { x: 10, w: 1280, h: 960 });
+    assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById('help-toggle')).display === 'none'));
+    await at(640, 400);
     assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById('help-toggle')).display !== 'none'));
     assert.deepEqual(errors, []);
 });
@@ -139,18 +137,21 @@ for (const [device, viewport] of [
         t.after(close);
         await clickToStart(page, errors, 'tap');
         await page.waitForFunction(() => kavPage.placed !== undefined);
-        // The picture fitted to the width; the help in two lines under it;
-        // the on-screen keys below.
+        // The picture across the width; the help, whole, under it; the
+        // on-screen keys below.
+        const room = await pictureRoom(page);
+        assertFills(room, device);
+        assert.ok(viewport.width - room.placed.w < 4 / viewport.deviceScaleFactor, `${room.placed.w} px wide`);
         const layout = await page.evaluate(() => {
             const help = document.getElementById('keys');
-            return { placed: kavPage.placed, helpHeight: help.getBoundingClientRect().height,
-                     lineHeight: parseFloat(getComputedStyle(help.querySelector('p.for-touch')).lineHeight),
+            return { helpHeight: help.getBoundingClientRect().height,
+                     whole: help.scrollHeight <= help.clientHeight && help.scrollWidth <= help.clientWidth,
+                     size: parseFloat(getComputedStyle(help.querySelector('p.for-touch')).fontSize),
                      pad: document.getElementById('pad').getBoundingClientRect().top };
         });
-        assert.equal(layout.placed.w, viewport.width);
-        assert.equal(layout.placed.h, Math.floor((viewport.width * 3) / 4));
-        assert.ok(layout.helpHeight <= 2 * layout.lineHeight + 8, `the help is ${layout.helpHeight} px high`);
-        assert.ok(layout.pad >= layout.placed.h + layout.helpHeight - 1);
+        assert.ok(layout.whole, 'the help is shown whole');
+        assert.ok(layout.size >= 14, `the help's letters are ${layout.size} px`);
+        assert.ok(layout.pad >= room.placed.h + layout.helpHeight - 1);
         await playGame(page, errors, touchPlayer(page));
         // Not a key of the keyboard was pressed.
         assert.deepEqual(await page.evaluate(() => window.kavKeys.map((k) => k.code)), []);
@@ -236,7 +237,8 @@ test('after one visit the page starts without the network, and asks for nothing 
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10_000 });
     const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
     assert.equal(manifest.display, 'standalone');
-    assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+    assert.deepEqual(manifest.icons.map((icon) => [icon.sizes, icon.purpose || 'any']),
+                     [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
     // No network: the server is gone.
     server.closeAllConnections();
     await new Promise((resolve) => server.close(resolve));

@@ -22,10 +22,8 @@ export function findProgram(name) {
 }
 
 /// Every file of the built page.
-export const siteFiles = ['icon-192.png', 'icon-512.png', 'index.html', 'kavalorium.js', 'kavalorium.wasm',
-                          'manifest.webmanifest', 'page.css', 'page.js', 'page_clock.js', 'page_failures.js',
-                          'page_keys.js', 'page_layout.js', 'page_picture.js', 'page_reading.js', 'page_sound.js',
-                          'service-worker.js', 'speaker.js'];
+export const siteFiles = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'index.html', 'kavalorium.js',
+                          'kavalorium.wasm', 'manifest.webmanifest', 'page.js', 'service-worker.js', 'speaker.js'];
 
 /// The built page's folder (KAV_WEB_SITE), checked to hold the page's files
 /// and nothing else.
@@ -50,9 +48,10 @@ const types = {
 export const sitePath = '/games/kavalorium/';
 
 /// A static server for `folder` at `sitePath` on 127.0.0.1, on a port the
-/// system picks; everything else is not found.
-export async function serve(folder, prefix = sitePath) {
-    const server = http.createServer((request, response) => {
+/// system picks; everything else is not found. `hold`, where given, is
+/// awaited with each file's name before that file is answered.
+export async function serve(folder, prefix = sitePath, hold = null) {
+    const server = http.createServer(async (request, response) => {
         const pathname = new URL(request.url, 'http://127.0.0.1').pathname;
         if (!pathname.startsWith(prefix)) {
             response.writeHead(404).end();
@@ -64,6 +63,7 @@ export async function serve(folder, prefix = sitePath) {
             response.writeHead(404).end();
             return;
         }
+        if (hold) await hold(path.basename(file));
         response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
         fs.createReadStream(file).pipe(response);
     });
@@ -80,12 +80,13 @@ export async function serve(folder, prefix = sitePath) {
 /// `site` is the address of the page's folder; `server` the server, which a
 /// test may stop to take the network away.
 /// `helpers` is one function or a list of them; with `go` false the page is
-/// not loaded yet.
+/// not loaded yet; `hold` is the server's (see serve).
 export async function openPage(folder, helpers,
-                               { viewport = { width: 800, height: 660 }, hostName, go = true, firefox = false } = {}) {
+                               { viewport = { width: 800, height: 660 }, hostName, go = true, firefox = false,
+                                 hold = null } = {}) {
     const program = firefox ? findProgram('firefox-esr') || findProgram('firefox') : findProgram('chromium');
     if (!program) throw new Error(`${firefox ? 'firefox-esr' : 'chromium'} is not installed`);
-    const server = await serve(folder);
+    const server = await serve(folder, sitePath, hold);
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-web-'));
     let args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run'];

@@ -62,10 +62,10 @@ test('a screen reader in the browser reads the game as the terminal mode writes 
     await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 30_000 });
     let tree = await accessibility(client);
     const buttons = tree.named('button');
-    assert.ok(buttons.some((b) => b.name === 'Click to start' && b.focusable), JSON.stringify(buttons));
+    assert.ok(buttons.some((b) => b.name === 'Start' && b.focusable), JSON.stringify(buttons));
     for (const button of buttons) assert.ok(button.name && button.focusable, JSON.stringify(buttons));
     assert.ok(tree.region, 'no polite live region');
-    assert.equal(tree.region.name?.value, 'Kavalorium');
+    assert.equal(tree.region.name?.value, "The game's lines");
     assert.equal(await page.evaluate(() => document.activeElement.id), 'start');
     await keys('Enter');
 

@@ -1,8 +1,10 @@
 // Writes the program's icon as PNG files in the layout of an icon theme:
 //
-//     make_icons <directory> <icon name> <size>...
+//     make_icons [--maskable] <directory> <icon name> <size>...
 //
-// gives <directory>/hicolor/<size>x<size>/apps/<icon name>.png for each size.
+// gives <directory>/hicolor/<size>x<size>/apps/<icon name>.png for each size;
+// with --maskable, the icon for the masks of a phone's home screen (the field
+// to the edges) in place of the tile.
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -25,8 +27,9 @@ int parse_size(std::string_view text) {
     return size;
 }
 
-void write_icon(const std::filesystem::path& directory, const std::string& name, int size) {
-    const kav::host::IconImage image = kav::host::draw_icon(size);
+void write_icon(const std::filesystem::path& directory, const std::string& name, int size,
+                kav::host::IconShape shape) {
+    const kav::host::IconImage image = kav::host::draw_icon(size, shape);
     const auto png = kav::icons::encode_png(image.size, image.size, image.rgba);
     const std::string edge = std::to_string(size);
     const auto folder = directory / "hicolor" / (edge + "x" + edge) / "apps";
@@ -41,12 +44,16 @@ void write_icon(const std::filesystem::path& directory, const std::string& name,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cerr << "usage: make_icons <directory> <icon name> <size>...\n";
+    const bool maskable = argc > 1 && std::string_view(argv[1]) == "--maskable";
+    const int first = maskable ? 2 : 1;
+    if (argc < first + 3) {
+        std::cerr << "usage: make_icons [--maskable] <directory> <icon name> <size>...\n";
         return 2;
     }
+    const auto shape = maskable ? kav::host::IconShape::maskable : kav::host::IconShape::tile;
     try {
-        for (int i = 3; i < argc; ++i) write_icon(argv[1], argv[2], parse_size(argv[i]));
+        for (int i = first + 2; i < argc; ++i)
+            write_icon(argv[first], argv[first + 1], parse_size(argv[i]), shape);
     } catch (const std::exception& error) {
         std::cerr << "make_icons: " << error.what() << '\n';
         return 1;
