@@ -34,8 +34,8 @@
 #include "game/game_state.hpp"
 #include "host/common/picture.hpp"
 #include "host/terminal/screen_painter.hpp"
-#include "host/terminal/terminal_features.hpp"
-#include "host/terminal/terminal_write.hpp"
+#include "host/terminal/session/terminal_features.hpp"
+#include "host/terminal/session/terminal_write.hpp"
 #include "support/recording_output.hpp"
 #include "support/virtual_clock.hpp"
 

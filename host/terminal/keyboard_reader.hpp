@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "host/terminal/answer_reader.hpp"
-#include "host/terminal/key_gate.hpp"
-#include "host/terminal/terminal_answers.hpp"
-#include "host/terminal/wake_pipe.hpp"
+#include "host/terminal/asking/answer_reader.hpp"
+#include "host/terminal/asking/terminal_answers.hpp"
+#include "host/terminal/keys/key_gate.hpp"
+#include "host/terminal/session/wake_pipe.hpp"
 
 namespace kav::terminal {
 

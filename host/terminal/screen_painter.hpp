@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "console/snapshot.hpp"
-#include "host/terminal/frame.hpp"
-#include "host/terminal/frame_encoder.hpp"
-#include "host/terminal/image_encoder.hpp"
-#include "host/terminal/image_layout.hpp"
-#include "host/terminal/terminal_modes.hpp"
+#include "host/terminal/asking/terminal_modes.hpp"
+#include "host/terminal/drawing/frame.hpp"
+#include "host/terminal/drawing/frame_encoder.hpp"
+#include "host/terminal/drawing/image_encoder.hpp"
+#include "host/terminal/drawing/image_layout.hpp"
 
 namespace kav::terminal {
 

@@ -21,13 +21,13 @@
 #include "host/common/loop_output.hpp"
 #include "host/common/real_clock.hpp"
 #include "host/common/shown_text.hpp"
+#include "host/terminal/asking/terminal_modes.hpp"
+#include "host/terminal/asking/terminal_query.hpp"
+#include "host/terminal/drawing/output_charset.hpp"
 #include "host/terminal/keyboard_reader.hpp"
-#include "host/terminal/output_charset.hpp"
+#include "host/terminal/session/terminal_session.hpp"
+#include "host/terminal/session/wake_pipe.hpp"
 #include "host/terminal/terminal_loop.hpp"
-#include "host/terminal/terminal_modes.hpp"
-#include "host/terminal/terminal_query.hpp"
-#include "host/terminal/terminal_session.hpp"
-#include "host/terminal/wake_pipe.hpp"
 
 namespace kav {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/common/picture.hpp"
-#include "host/terminal/terminal_write.hpp"
+#include "host/terminal/session/terminal_write.hpp"
 
 namespace kav::terminal {
 

@@ -50,9 +50,9 @@
 #include "e2e/wayland_desk.hpp"
 #include "e2e/x_display.hpp"
 #include "host/common/palette.hpp"
-#include "host/terminal/frame_encoder.hpp"
-#include "host/terminal/image_encoder.hpp"
-#include "host/terminal/image_layout.hpp"
+#include "host/terminal/drawing/frame_encoder.hpp"
+#include "host/terminal/drawing/image_encoder.hpp"
+#include "host/terminal/drawing/image_layout.hpp"
 #include "scenario/race_fixture.hpp"
 
 namespace kav {

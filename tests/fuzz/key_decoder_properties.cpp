@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/terminal/key_decoder.hpp"
+#include "host/terminal/keys/key_decoder.hpp"
 #include "support/key_events.hpp"
 
 namespace kav::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/key_decoder_properties.hpp"
-#include "host/terminal/key_decoder.hpp"
+#include "host/terminal/keys/key_decoder.hpp"
 
 namespace kav::terminal {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/terminal/text_output.hpp"
+#include "host/terminal/drawing/text_output.hpp"
 
 namespace kav {
 namespace {

@@ -1,14 +1,14 @@
 // What terminals answer to the questions asked at start, taken apart.
-#include "host/terminal/terminal_answers.hpp"
+#include "host/terminal/asking/terminal_answers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/terminal/answer_reader.hpp"
-#include "host/terminal/terminal_features.hpp"
-#include "host/terminal/terminal_modes.hpp"
+#include "host/terminal/asking/answer_reader.hpp"
+#include "host/terminal/asking/terminal_modes.hpp"
+#include "host/terminal/session/terminal_features.hpp"
 #include "support/key_events.hpp"
 
 namespace kav::terminal {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "host/terminal/frame.hpp"
-#include "host/terminal/frame_encoder.hpp"
-#include "host/terminal/output_charset.hpp"
+#include "host/terminal/drawing/frame.hpp"
+#include "host/terminal/drawing/frame_encoder.hpp"
+#include "host/terminal/drawing/output_charset.hpp"
 
 namespace kav::terminal {
 namespace {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "host/common/palette.hpp"
-#include "host/terminal/image_encoder.hpp"
-#include "host/terminal/image_layout.hpp"
-#include "host/terminal/kitty_graphics.hpp"
+#include "host/terminal/drawing/image_encoder.hpp"
+#include "host/terminal/drawing/image_layout.hpp"
+#include "host/terminal/drawing/kitty_graphics.hpp"
+#include "host/terminal/drawing/sixel.hpp"
+#include "host/terminal/drawing/sixel_colours.hpp"
 #include "host/terminal/screen_painter.hpp"
-#include "host/terminal/sixel.hpp"
-#include "host/terminal/sixel_colours.hpp"
 
 namespace kav::terminal {
 namespace {

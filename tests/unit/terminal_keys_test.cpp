@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/keyboard.hpp"
-#include "host/terminal/key_decoder.hpp"
+#include "host/terminal/keys/key_decoder.hpp"
 #include "support/key_events.hpp"
 
 namespace kav::terminal {

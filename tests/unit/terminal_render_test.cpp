@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "host/terminal/frame.hpp"
-#include "host/terminal/frame_encoder.hpp"
-#include "host/terminal/terminal_features.hpp"
+#include "host/terminal/drawing/frame.hpp"
+#include "host/terminal/drawing/frame_encoder.hpp"
+#include "host/terminal/session/terminal_features.hpp"
 #include "support/machine.hpp"
 #include "support/snapshots.hpp"
 
