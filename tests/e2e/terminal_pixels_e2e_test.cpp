@@ -288,13 +288,20 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         std::string probe = KAV_TERMINAL_PROBE;
         std::string chart = KAV_COLOUR_CHART;
         std::string typist = KAV_TERMINAL_TYPIST;
-        folder_ = std::make_unique<e2e::TestFolder>(std::string("terminal_matrix_") + row.name,
-                                                    e2e::test_failed);
+        // A desktop of another user (sway as nobody, for a test run as root)
+        // gets all of its files in /tmp, where that user can reach them.
+        folder_ = std::make_unique<e2e::TestFolder>(
+            std::string("terminal_matrix_") + row.name, e2e::test_failed,
+            row.wayland() && getuid() == 0 ? e2e::TestFolder::Place::tmp
+                                           : e2e::TestFolder::Place::build);
         if (!folder_->missing_font().empty()) GTEST_SKIP() << folder_->missing_font();
         dir_ = folder_->path();
         log_ = dir_ + "/terminal.log";
         if (row.wayland()) {
-            desk_ = std::make_unique<WaylandDesk>(dir_, 1024, 768, dir_ + "/sway.log");
+            // Its sockets in the short folder (the desktop's runtime folder
+            // is the private desktop's XDG_RUNTIME_DIR).
+            desk_ = std::make_unique<WaylandDesk>(folder_->short_folder(), 1024, 768,
+                                                  dir_ + "/sway.log");
             ASSERT_TRUE(desk_->available())
                 << "sway did not start: " << read_file(dir_ + "/sway.log");
             // The programs where the desktop's user can run them (a build
@@ -308,12 +315,14 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             }
             ASSERT_EQ(mkfifo((dir_ + "/keys").c_str(), 0600), 0);
             ASSERT_TRUE(desk_->give(dir_)) << dir_;
+            if (folder_->short_folder() != dir_) {
+                ASSERT_TRUE(desk_->give(folder_->short_folder())) << folder_->short_folder();
+            }
         } else {
             server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log", folder_.get());
             ASSERT_TRUE(server_->available()) << "Xvfb did not start";
         }
-        // In the test's folder (TMUX_TMPDIR, SCREENDIR): a short name, as
-        // a socket's whole path has room for some hundred bytes only.
+        // In the test's short folder (TMUX_TMPDIR, SCREENDIR).
         socket_ = "kav";
         if (*row.config != '\0') {
             std::ofstream(dir_ + "/config") << row.config;
@@ -410,8 +419,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 "KAVALORIUM_SCREEN_READER",
                 "SDL_AUDIODRIVER=dummy",
                 "LIBGL_ALWAYS_SOFTWARE=1",
-                "TMUX_TMPDIR=" + dir_,
-                "SCREENDIR=" + dir_ + "/screen"};
+                "TMUX_TMPDIR=" + folder_->short_folder(),
+                "SCREENDIR=" + folder_->short_folder() + "/screen"};
     }
 
     Rgb colour(Rgb pc, bool text = false) const { return shown(GetParam().colours, pc, text); }

@@ -102,7 +102,10 @@ test('the picture takes the largest whole step the window allows, the help not c
     await waitForScreen(page, errors, 'title', screens.title);
     const at = async (width, height) => {
         await page.setViewport({ width, height });
-        await sleep(200);
+        // The page places the picture on the resize, before the next frame
+        // is drawn: the window at its new size and two frames after it.
+        await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         return page.evaluate(() => {
             const help = document.getElementById('keys').getBoundingClientRect();
             const shown = getComputedStyle(document.getElementById('keys')).display !== 'none';
