@@ -7,8 +7,13 @@
 # The files carry the last commit's time, so the same commit gives the same
 # bytes. With --check the tarball is then unpacked in a new folder, built as
 # a distribution builds it (CMAKE_BUILD_TYPE=None, its own flags from
-# dpkg-buildflags) and its tests run there with ctest; the folder is
-# removed afterwards. Exits 1 when something fails, 2 when used wrongly.
+# dpkg-buildflags, BUILD_TESTING=ON) and its tests run there with plain
+# ctest as a distribution's check runs them: as an unprivileged user (run as
+# root, the script hands the folder to "nobody") and without a network (a
+# namespace of its own, where unshare may make one); the folder is removed
+# afterwards; KAV_JOBS (the number of processors) says how many jobs the
+# build and the tests run at once. Exits 1 when something fails, 2 when used
+# wrongly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check=no
@@ -36,9 +41,24 @@ trap 'rm -rf "$work"' EXIT
 tar -C "$work" -xJf "build/$name.tar.xz"
 cd "$work/$name"
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-cmake -S . -B obj -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
+cmake -S . -B obj -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
-cmake --build obj -j "$(nproc)" >/dev/null
+jobs=${KAV_JOBS:-$(nproc)}
+cmake --build obj -j "$jobs" >/dev/null
 cd obj
-ctest -j "$(nproc)" --output-on-failure
-echo "$name: unpacked, built and tested on its own"
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:nogroup "$work"
+    # The namespace's loopback up, where the page's tests serve it.
+    as=(unshare -n sh -c 'ip link set lo up 2>/dev/null; exec "$@"' sh
+        setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env --)
+    how="as nobody, without a network"
+elif unshare --map-current-user -n true 2>/dev/null; then
+    as=(unshare --map-current-user -n)
+    how="as $(id -un), without a network"
+else
+    how="as $(id -un), with the network (no namespace of its own could be made)"
+fi
+start=$SECONDS
+"${as[@]}" env PATH="$PATH" ctest -j "$jobs" --output-on-failure
+echo "$name: unpacked, built and tested on its own ($how) in $((SECONDS - start)) s"

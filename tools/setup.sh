@@ -65,11 +65,13 @@ kav_build_packages=(g++ make cmake pkg-config libsdl2-dev libxcb-sync-dev libgte
 # terminals the game is played in (the terminal matrix: xterm with its fixed
 # fonts, kitty, alacritty and zutty on the software OpenGL renderer,
 # rxvt-unicode, st, mlterm, konsole, xfce4-terminal, tmux, GNU screen and
-# PuTTY's pterm; foot on sway's headless backend, its pictures by grim); and
-# the terminfo entries beyond the base ones (xterm-direct, tmux-direct).
+# PuTTY's pterm; foot on sway's headless backend, its pictures by grim),
+# every one in the test font, DejaVu Sans Mono, which fontconfig's fc-list
+# finds for the tests; and the terminfo entries beyond the base ones
+# (xterm-direct, tmux-direct).
 kav_test_packages=(libvterm-dev xvfb xauth xdotool libxcb1-dev chromium firefox-esr xterm
     xfonts-base kitty libgl1-mesa-dri rxvt-unicode stterm mlterm alacritty konsole xfce4-terminal
-    zutty tmux screen pterm fonts-dejavu-core foot sway grim ncurses-term)
+    zutty tmux screen pterm fonts-dejavu-core fontconfig foot sway grim ncurses-term)
 # The private session bus each X server of the tests comes with; node and npm
 # for the web page's test: npm from Debian unless there is an npm already
 # (Node's own packages carry one, and Debian's would conflict with them).

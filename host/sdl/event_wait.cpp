@@ -4,8 +4,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#if KAV_WINDOW_X11
 // Xlib's macros (None, Bool, Status) stay in this file.
 #include <X11/Xlib.h>
+#endif
+// Without Xlib (KAV_WINDOW_X11 off) the wait is SDL's on every display.
+struct _XDisplay;
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +17,7 @@
 namespace kav::window {
 
 struct EventWait::X11 {
-    ::Display* display = nullptr;
+    _XDisplay* display = nullptr;
     int wake_fd = -1;
     ~X11() {
         if (wake_fd >= 0) ::close(wake_fd);
@@ -21,6 +25,7 @@ struct EventWait::X11 {
 };
 
 EventWait::EventWait(SDL_Window* window, Uint32 wake_event) : wake_event_(wake_event) {
+#if KAV_WINDOW_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
@@ -29,6 +34,9 @@ EventWait::EventWait(SDL_Window* window, Uint32 wake_event) : wake_event_(wake_e
     x11->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (x11->wake_fd < 0) return;
     x11_ = std::move(x11);
+#else
+    static_cast<void>(window);
+#endif
 }
 
 EventWait::~EventWait() = default;
@@ -45,6 +53,7 @@ bool EventWait::wake() {
 }
 
 EventWait::Woken EventWait::wait(int timeout_ms, Micros now) {
+#if KAV_WINDOW_X11
     if (!x11_) return {SDL_WaitEventTimeout(nullptr, timeout_ms) == 1, false};
     // One call sends what SDL and the drawing left queued for the server and
     // takes what has come; what Xlib or SDL then holds is there without a
@@ -66,6 +75,10 @@ EventWait::Woken EventWait::wait(int timeout_ms, Micros now) {
         woken.wake = true;
     }
     return woken;
+#else
+    static_cast<void>(now);
+    return {SDL_WaitEventTimeout(nullptr, timeout_ms) == 1, false};
+#endif
 }
 
 void EventWait::key_seen(Micros now) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/child_process.hpp"
+#include "e2e/test_folder.hpp"
 
 namespace kav::e2e {
 namespace {
@@ -46,14 +47,19 @@ std::string first_missing(std::initializer_list<const char*> tools) {
     return {};
 }
 
-/// Runs a tool found on PATH to its end and returns what it printed.
+/// Runs a tool found on PATH to its end and returns what it printed. Its
+/// HOME and temporary files are a folder of its own (lintian leaves a cache
+/// in TMPDIR).
 Finished run(const std::string& tool, std::vector<std::string> args,
              std::chrono::seconds limit = std::chrono::seconds(60)) {
     const std::string path = find_program(tool);
     EXPECT_FALSE(path.empty()) << tool << " is not installed (./test installs it)";
     if (path.empty()) return {};
     args.insert(args.begin(), path);
-    return run_to_end(args, environment_with({"LC_ALL=C.UTF-8"}), limit);
+    e2e::TestFolder folder("package_" + tool, [] { return testing::Test::HasFailure(); });
+    return run_to_end(
+        args, environment_with(e2e::with(folder.home_environment(false), {"LC_ALL=C.UTF-8"})),
+        limit);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -88,9 +88,9 @@ struct Row {
     /// Its command line, "@" where the command it runs goes; "SOCKET",
     /// "CONFIG", "FOLDER" and "FONTS" stand for a socket name, a
     /// configuration file, the folder of the test and the folder of the test
-    /// font's files. Each names its font (the test font, DejaVu Sans Mono,
-    /// which is all a terminal finds, or X's own "fixed"), its size and, by
-    /// the terminal's defaults in a private HOME, its colours.
+    /// font's files. Its font and size come before the rest
+    /// (font_options), its colours are the terminal's defaults in a private
+    /// HOME.
     std::vector<std::string> args;
     /// What the program says it chose (KAVALORIUM_SAY_MODES).
     const char* modes;
@@ -274,6 +274,30 @@ struct View {
     }
 };
 
+/// The font, its size and the terminal's command line options that name
+/// them, for each terminal program the rows start (the first argument): the
+/// test font, DejaVu Sans Mono, which is all a terminal's fontconfig finds
+/// (e2e/test_folder.hpp), or X's own 6 x 13 "fixed" font (xfonts-base) for
+/// xterm, whose Unicode form has the block and line characters. A terminal
+/// not named here finds the test font as its default "monospace".
+std::vector<std::string> font_options(const std::string& program) {
+    static const std::vector<std::pair<const char*, std::vector<std::string>>> fonts = {
+        {"xterm", {"-fn", "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1"}},
+        {"urxvt", {"-fn", "xft:DejaVu Sans Mono:pixelsize=12"}},
+        {"stterm", {"-f", "DejaVu Sans Mono:pixelsize=12"}},
+        {"mlterm", {"--deffont=DejaVu Sans Mono", "-w", "16"}},
+        {"kitty", {"-o", "font_family=DejaVu Sans Mono", "-o", "font_size=11"}},
+        {"alacritty", {"-o", "font.normal.family=DejaVu Sans Mono", "-o", "font.size=11"}},
+        {"konsole", {"-p", "Font=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0"}},
+        {"xfce4-terminal", {"--font=DejaVu Sans Mono 10"}},
+        {"zutty", {"-fontsize", "16"}},
+        {"foot", {"-f", "DejaVu Sans Mono:size=8"}},
+    };
+    for (const auto& [name, options] : fonts)
+        if (program == name) return options;
+    return {};
+}
+
 class TerminalMatrix : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
@@ -298,13 +322,20 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         std::string probe = KAV_TERMINAL_PROBE;
         std::string chart = KAV_COLOUR_CHART;
         std::string typist = KAV_TERMINAL_TYPIST;
-        folder_ = std::make_unique<e2e::TestFolder>(std::string("terminal_matrix_") + row.name,
-                                                    e2e::test_failed);
+        // A desktop of another user (sway as nobody, for a test run as root)
+        // gets all of its files in /tmp, where that user can reach them.
+        folder_ = std::make_unique<e2e::TestFolder>(
+            std::string("terminal_matrix_") + row.name, e2e::test_failed,
+            row.wayland() && getuid() == 0 ? e2e::TestFolder::Place::tmp
+                                           : e2e::TestFolder::Place::build);
         if (!folder_->missing_font().empty()) GTEST_SKIP() << folder_->missing_font();
         dir_ = folder_->path();
         log_ = dir_ + "/terminal.log";
         if (row.wayland()) {
-            desk_ = std::make_unique<WaylandDesk>(dir_, 1024, 768, dir_ + "/sway.log");
+            // Its sockets in the short folder (the desktop's runtime folder
+            // is the private desktop's XDG_RUNTIME_DIR).
+            desk_ = std::make_unique<WaylandDesk>(folder_->short_folder(), 1024, 768,
+                                                  dir_ + "/sway.log");
             ASSERT_TRUE(desk_->available())
                 << "sway did not start: " << read_file(dir_ + "/sway.log");
             // The programs where the desktop's user can run them (a build
@@ -318,12 +349,14 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
             }
             ASSERT_EQ(mkfifo((dir_ + "/keys").c_str(), 0600), 0);
             ASSERT_TRUE(desk_->give(dir_)) << dir_;
+            if (folder_->short_folder() != dir_) {
+                ASSERT_TRUE(desk_->give(folder_->short_folder())) << folder_->short_folder();
+            }
         } else {
             server_ = std::make_unique<XServer>("1024x768x24", dir_ + "/xvfb.log", folder_.get());
             ASSERT_TRUE(server_->available()) << "Xvfb did not start";
         }
-        // In the test's folder (TMUX_TMPDIR, SCREENDIR): a short name, as
-        // a socket's whole path has room for some hundred bytes only.
+        // In the test's short folder (TMUX_TMPDIR, SCREENDIR).
         socket_ = "kav";
         if (*row.config != '\0') {
             std::ofstream(dir_ + "/config") << row.config;
@@ -360,6 +393,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 args.push_back(arg);
             }
         }
+        const std::vector<std::string> font = font_options(args[0]);
+        args.insert(args.begin() + 1, font.begin(), font.end());
         args[0] = find_program(args[0]);
         if (desk_) args = desk_->as_user(args);
         const std::vector<std::string> environment =
@@ -423,8 +458,8 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                 "KAVALORIUM_SCREEN_READER",
                 "SDL_AUDIODRIVER=dummy",
                 "LIBGL_ALWAYS_SOFTWARE=1",
-                "TMUX_TMPDIR=" + dir_,
-                "SCREENDIR=" + dir_ + "/screen"};
+                "TMUX_TMPDIR=" + folder_->short_folder(),
+                "SCREENDIR=" + folder_->short_folder() + "/screen"};
     }
 
     Rgb colour(Rgb pc, bool text = false) const { return shown(GetParam().colours, pc, text); }
@@ -802,11 +837,7 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
 }
 
 // Each terminal at 80 x 25 cells, as Debian installs it.
-// xterm in X's own 6 x 13 "fixed" font (xfonts-base), whose Unicode form has
-// the block and line characters.
-constexpr const char* fixed = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
-const std::vector<std::string> xterm{"xterm",     "-fn",       fixed, "-b", "0",
-                                     "-geometry", "80x25+0+0", "-e",  "@"};
+const std::vector<std::string> xterm{"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "@"};
 
 /// What foot 1.13 sends for a key (by xdotool's name) once the program has
 /// asked for the kitty keyboard's first level (disambiguated keys), as
@@ -833,101 +864,97 @@ std::vector<std::string> with(std::vector<std::string> args, std::vector<std::st
 
 INSTANTIATE_TEST_SUITE_P(
     DebianTerminals, TerminalMatrix,
-    testing::Values(
-        Row{"xterm", "xterm", "xterm", xterm, "graphics=cells keys=legacy colours=24bit",
-            Colours::exact},
-        Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
-            "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false, true, 3},
-        Row{"kitty",
-            "kitty",
-            "kitty",
-            {"kitty", "--config", "NONE", "-o", "font_family=DejaVu Sans Mono", "-o",
-             "font_size=11", "-o", "remember_window_size=no", "-o", "initial_window_width=80c",
-             "-o", "initial_window_height=25c", "-o", "window_padding_width=0", "-o",
-             "placement_strategy=top-left", "@"},
-            "graphics=kitty keys=kitty colours=24bit",
-            Colours::exact},
-        Row{"rxvt_unicode",
-            "urxvt",
-            "rxvt-unicode",
-            {"urxvt", "-fn", "xft:DejaVu Sans Mono:pixelsize=12", "-b", "0", "+sb", "-geometry",
-             "80x25+0+0", "-e", "@"},
-            "graphics=cells keys=legacy colours=palette",
-            Colours::exact},
-        Row{"stterm",
-            "stterm",
-            "stterm",
-            {"stterm", "-f", "DejaVu Sans Mono:pixelsize=12", "-g", "80x25+0+0", "-e", "@"},
-            "graphics=cells keys=legacy colours=palette",
-            Colours::exact},
-        Row{"mlterm",
-            "mlterm",
-            "mlterm",
-            {"mlterm", "--deffont=DejaVu Sans Mono", "-w", "16", "-geometry", "80x25+0+0", "-e",
-             "@"},
-            "graphics=sixel keys=legacy colours=palette",
-            Colours::exact},
-        Row{"alacritty",
-            "alacritty",
-            "alacritty",
-            {"alacritty", "-o", "font.normal.family=DejaVu Sans Mono", "-o", "font.size=11", "-o",
-             "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e", "@"},
-            "graphics=cells keys=legacy colours=24bit",
-            Colours::exact},
-        Row{"konsole",
-            "konsole",
-            "konsole",
-            {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p", "TerminalColumns=80",
-             "-p", "TerminalRows=25", "-p", "ScrollBarPosition=2", "-p", "TerminalMargin=0", "-p",
-             "Font=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0", "-e", "@"},
-            "graphics=sixel keys=legacy colours=24bit",
-            Colours::exact,
-            "",
-            true},
-        Row{"xfce4_terminal",
-            "xfce4-terminal",
-            "xfce4-terminal",
-            {"xfce4-terminal", "--disable-server", "--geometry", "80x25+0+0", "--hide-menubar",
-             "--hide-toolbar", "--hide-scrollbar", "--font=DejaVu Sans Mono 10", "-x", "@"},
-            "graphics=cells keys=legacy colours=24bit",
-            Colours::exact},
-        Row{"zutty",
-            "zutty",
-            "zutty",
-            {"zutty", "-fontpath", "FONTS", "-font", "DejaVuSansMono", "-fontsize", "16",
-             "-geometry", "80x25", "-border", "0", "-e", "@"},
-            "graphics=cells keys=legacy colours=256",
-            Colours::cube},
-        Row{"tmux_in_xterm",
-            "tmux",
-            "tmux",
-            {"xterm", "-fn", fixed, "-b", "0", "-tn", "xterm-256color", "-geometry", "80x25+0+0",
-             "-e", "tmux", "-L", "SOCKET", "-f", "CONFIG", "new-session", "@"},
-            "graphics=cells keys=legacy colours=256",
-            Colours::cube,
-            "set -g status off\nset -g destroy-unattached on\n"},
-        Row{"screen_in_xterm",
-            "screen",
-            "screen",
-            {"xterm", "-fn", fixed, "-b", "0", "-geometry", "80x25+0+0", "-e", "screen", "-c",
-             "CONFIG", "-S", "SOCKET", "@"},
-            "graphics=cells keys=legacy colours=8",
-            Colours::ansi8,
-            "autodetach off\nstartup_message off\n"},
-        Row{"foot",
-            "foot",
-            "foot",
-            // It starts its shell in the folder it started in, which the
-            // desktop's user may not enter (a build under /root).
-            {"foot", "-f", "DejaVu Sans Mono:size=8", "-o", "pad=0x0", "-W", "80x25", "-D",
-             "FOLDER", "@"},
-            "graphics=sixel keys=kitty colours=24bit",
-            Colours::exact,
-            "",
-            false,
-            false,
-            3,
-            foot_keys}),
+    testing::Values(Row{"xterm", "xterm", "xterm", xterm,
+                        "graphics=cells keys=legacy colours=24bit", Colours::exact},
+                    Row{"xterm_vt340", "xterm", "xterm", with(xterm, {"-ti", "vt340"}),
+                        "graphics=sixel keys=legacy colours=24bit", Colours::exact, "", false, true,
+                        3},
+                    Row{"kitty",
+                        "kitty",
+                        "kitty",
+                        {"kitty", "--config", "NONE", "-o", "remember_window_size=no", "-o",
+                         "initial_window_width=80c", "-o", "initial_window_height=25c", "-o",
+                         "window_padding_width=0", "-o", "placement_strategy=top-left", "@"},
+                        "graphics=kitty keys=kitty colours=24bit",
+                        Colours::exact},
+                    Row{"rxvt_unicode",
+                        "urxvt",
+                        "rxvt-unicode",
+                        {"urxvt", "-b", "0", "+sb", "-geometry", "80x25+0+0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"stterm",
+                        "stterm",
+                        "stterm",
+                        {"stterm", "-g", "80x25+0+0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"mlterm",
+                        "mlterm",
+                        "mlterm",
+                        {"mlterm", "-geometry", "80x25+0+0", "-e", "@"},
+                        "graphics=sixel keys=legacy colours=palette",
+                        Colours::exact},
+                    Row{"alacritty",
+                        "alacritty",
+                        "alacritty",
+                        {"alacritty", "-o", "window.dimensions.columns=80", "-o",
+                         "window.dimensions.lines=25", "-e", "@"},
+                        "graphics=cells keys=legacy colours=24bit",
+                        Colours::exact},
+                    Row{"konsole",
+                        "konsole",
+                        "konsole",
+                        {"konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+                         "TerminalColumns=80", "-p", "TerminalRows=25", "-p", "ScrollBarPosition=2",
+                         "-p", "TerminalMargin=0", "-e", "@"},
+                        "graphics=sixel keys=legacy colours=24bit",
+                        Colours::exact,
+                        "",
+                        true},
+                    Row{"xfce4_terminal",
+                        "xfce4-terminal",
+                        "xfce4-terminal",
+                        {"xfce4-terminal", "--disable-server", "--geometry", "80x25+0+0",
+                         "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x", "@"},
+                        "graphics=cells keys=legacy colours=24bit",
+                        Colours::exact},
+                    Row{"zutty",
+                        "zutty",
+                        "zutty",
+                        {"zutty", "-fontpath", "FONTS", "-font", "DejaVuSansMono", "-geometry",
+                         "80x25", "-border", "0", "-e", "@"},
+                        "graphics=cells keys=legacy colours=256",
+                        Colours::cube},
+                    Row{"tmux_in_xterm",
+                        "tmux",
+                        "tmux",
+                        {"xterm", "-b", "0", "-tn", "xterm-256color", "-geometry", "80x25+0+0",
+                         "-e", "tmux", "-L", "SOCKET", "-f", "CONFIG", "new-session", "@"},
+                        "graphics=cells keys=legacy colours=256",
+                        Colours::cube,
+                        "set -g status off\nset -g destroy-unattached on\n"},
+                    Row{"screen_in_xterm",
+                        "screen",
+                        "screen",
+                        {"xterm", "-b", "0", "-geometry", "80x25+0+0", "-e", "screen", "-c",
+                         "CONFIG", "-S", "SOCKET", "@"},
+                        "graphics=cells keys=legacy colours=8",
+                        Colours::ansi8,
+                        "autodetach off\nstartup_message off\n"},
+                    Row{"foot",
+                        "foot",
+                        "foot",
+                        // It starts its shell in the folder it started in, which the
+                        // desktop's user may not enter (a build under /root).
+                        {"foot", "-o", "pad=0x0", "-W", "80x25", "-D", "FOLDER", "@"},
+                        "graphics=sixel keys=kitty colours=24bit",
+                        Colours::exact,
+                        "",
+                        false,
+                        false,
+                        3,
+                        foot_keys}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 /// The same test where players found faults in terminals as they open

@@ -9,8 +9,13 @@
 // document store, no settings daemon): what a program under test finds is
 // what the test gave it, and what it writes stays in the build folder.
 //
-// The folder goes when its test passed; a failing test keeps it and says
-// where it is.
+// A socket's whole path has room for some hundred bytes only, which a build
+// folder's may take already: the folders sockets are made in (TMPDIR,
+// XDG_RUNTIME_DIR, a multiplexer's) are in a short folder of the test's own
+// in /tmp instead.
+//
+// The folders go when their test passed; a failing test keeps them and says
+// where they are.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -70,12 +75,23 @@ class TestFolder {
     /// four files are in fonts-dejavu-core.
     static constexpr const char* font_package = "fonts-dejavu-core";
 
-    /// A new empty folder `name`_PID under test_output(); `failed` says at
-    /// its end whether its test failed (and the folder stays).
-    TestFolder(const std::string& name, std::function<bool()> failed)
+    /// Where the folder is: in the build's test output, or all of it in
+    /// the short folder in /tmp (for programs of another user, who may not
+    /// reach a build folder under a home folder).
+    enum class Place { build, tmp };
+
+    /// A new empty folder `name`_PID under test_output() (or a new folder in
+    /// /tmp); `failed` says at its end whether its test failed (and the
+    /// folder stays).
+    TestFolder(const std::string& name, std::function<bool()> failed, Place place = Place::build)
         : path_(test_output() + "/" + name + "_" + std::to_string(getpid())),
           failed_(std::move(failed)) {
         std::error_code error;
+        if (place == Place::tmp) {
+            path_ = make_short();
+            if (path_.empty()) std::fprintf(stderr, "cannot make a folder in /tmp\n");
+            return;
+        }
         std::filesystem::remove_all(path_, error);
         std::filesystem::create_directories(path_, error);
         if (error)
@@ -85,11 +101,14 @@ class TestFolder {
     TestFolder& operator=(const TestFolder&) = delete;
     ~TestFolder() {
         if (failed_ && failed_()) {
-            std::fprintf(stderr, "The test's files are kept in %s\n", path_.c_str());
+            std::fprintf(stderr, "The test's files are kept in %s%s%s\n", path_.c_str(),
+                         short_.empty() || short_ == path_ ? "" : " and ",
+                         short_ == path_ ? "" : short_.c_str());
             return;
         }
         std::error_code error;
         std::filesystem::remove_all(path_, error);
+        if (!short_.empty() && short_ != path_) std::filesystem::remove_all(short_, error);
     }
 
     const std::string& path() const { return path_; }
@@ -99,15 +118,17 @@ class TestFolder {
     /// folders, TMPDIR and FONTCONFIG_FILE (that one only when the test
     /// font is there: missing_font() says why not); the desktop's own
     /// variables that would lead it elsewhere are removed.
-    std::vector<std::string> home_environment() {
+    /// A program that draws no text (`with_font` false) is given no font.
+    std::vector<std::string> home_environment(bool with_font = true) {
+        if (with_font) make_fonts();
         if (!made_) make();
         std::vector<std::string> environment{"HOME=" + path_ + "/home",
                                              "XDG_CONFIG_HOME=" + path_ + "/home/.config",
                                              "XDG_CACHE_HOME=" + path_ + "/home/.cache",
                                              "XDG_DATA_HOME=" + path_ + "/home/.local/share",
                                              "XDG_STATE_HOME=" + path_ + "/home/.local/state",
-                                             "XDG_RUNTIME_DIR=" + path_ + "/run",
-                                             "TMPDIR=" + path_ + "/tmp",
+                                             "XDG_RUNTIME_DIR=" + short_ + "/run",
+                                             "TMPDIR=" + short_ + "/tmp",
                                              "XDG_CONFIG_DIRS",
                                              "XDG_SESSION_TYPE",
                                              "XDG_CURRENT_DESKTOP",
@@ -115,6 +136,7 @@ class TestFolder {
                                              "SESSION_MANAGER",
                                              "XAUTHORITY",
                                              "GTK_USE_PORTAL=0"};
+        if (!with_font) return environment;
         environment.push_back(missing_font_.empty()
                                   ? "FONTCONFIG_FILE=" + path_ + "/fonts/fonts.conf"
                                   : "FONTCONFIG_FILE");
@@ -122,8 +144,14 @@ class TestFolder {
     }
     /// Why the test font cannot be given ("" when it can).
     const std::string& missing_font() {
-        if (!made_) make();
+        make_fonts();
         return missing_font_;
+    }
+    /// The short folder in /tmp, for sockets (its run/ is XDG_RUNTIME_DIR,
+    /// its tmp/ TMPDIR).
+    const std::string& short_folder() {
+        if (!made_) make();
+        return short_;
     }
     /// The folder of the test font's files (for a terminal that is given
     /// a font folder rather than a family).
@@ -136,13 +164,30 @@ class TestFolder {
     }
 
   private:
+    /// The short folder in /tmp, made once; "" when it cannot be.
+    std::string make_short() {
+        char pattern[] = "/tmp/kav-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return short_;
+        short_ = pattern;
+        // As a folder of the build: another user's desktop given parts of
+        // it can reach them.
+        chmod(pattern, 0755);
+        return short_;
+    }
+
     void make() {
         made_ = true;
         std::error_code error;
         for (const char* dir : {"/home/.config", "/home/.cache", "/home/.local/share",
-                                "/home/.local/state", "/run", "/fonts", "/tmp"})
+                                "/home/.local/state", "/fonts"})
             std::filesystem::create_directories(path_ + dir, error);
-        std::filesystem::permissions(path_ + "/run", std::filesystem::perms::owner_all, error);
+        if (short_.empty()) make_short();
+        std::filesystem::create_directories(short_ + "/run", error);
+        std::filesystem::create_directories(short_ + "/tmp", error);
+        std::filesystem::permissions(short_ + "/run", std::filesystem::perms::owner_all, error);
+        // The bus's socket in the short folder too: a bus ended by a kill
+        // leaves its socket file behind.
+        std::filesystem::create_directories(short_ + "/bus", error);
         std::ofstream(path_ + "/session-bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
                "1.0//EN\"\n"
@@ -150,7 +195,9 @@ class TestFolder {
                "<busconfig>\n"
                "  <type>session</type>\n"
                "  <keep_umask/>\n"
-               "  <listen>unix:tmpdir=/tmp</listen>\n"
+               "  <listen>unix:dir="
+            << short_
+            << "/bus</listen>\n"
                "  <auth>EXTERNAL</auth>\n"
                "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -158,6 +205,16 @@ class TestFolder {
                "    <allow own=\"*\"/>\n"
                "  </policy>\n"
                "</busconfig>\n";
+    }
+
+    /// The test font's files, found by the machine's own configuration and
+    /// linked into the folder, the only one the private configuration
+    /// reads; once.
+    void make_fonts() {
+        if (!made_) make();
+        if (fonts_made_) return;
+        fonts_made_ = true;
+        std::error_code error;
         // The font's files, found by the machine's own configuration and
         // linked into the folder, the only one the private configuration
         // reads.
@@ -205,6 +262,8 @@ class TestFolder {
     std::string path_;
     std::function<bool()> failed_;
     bool made_ = false;
+    bool fonts_made_ = false;
+    std::string short_;
     std::string missing_font_;
 };
 

@@ -12,7 +12,6 @@ import { clickToStart, openPage, siteFolder } from './web_page.mjs';
 import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, screens, startToRegistration,
          waitForScreen } from './web_game.mjs';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test('Firefox plays a game from the title to the standings, the race sounding', { timeout: 200_000 }, async (t) => {
     const { page, errors, requests, site, close } = await openPage(siteFolder(), pageHelpers, { firefox: true });
@@ -52,18 +51,19 @@ test('the audio device is let go after a beep, also behind a tab put away at onc
         await player.press('Enter');
         await page.waitForFunction((b) => window.kavAudioBlocks.length > b, { timeout: 10_000 }, blocks);
     };
-    const device = () => page.evaluate(() => kavPage.audioContext()?.state ?? 'let go');
+    // The device goes some two seconds after the beep: the test waits for
+    // that, as long as a busy machine needs.
+    const letGo = (what) => page.waitForFunction(() => !kavPage.audioContext(), { timeout: 60_000 })
+        .catch(() => assert.fail(`the device was not let go: ${what}`));
     await beep();
-    await sleep(3000);
-    assert.equal(await device(), 'let go', 'three seconds after a beep');
+    await letGo('after a beep');
     await beep();
     const other = await browser.newPage();
     await other.bringToFront();
-    await sleep(1000);
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
     await page.bringToFront();
     await other.close();
-    await sleep(3000);
-    assert.equal(await device(), 'let go', 'put behind a tab right after a beep, and shown again');
+    await letGo('put behind a tab right after a beep, and shown again');
     await beep();
     assert.deepEqual(errors, []);
 });

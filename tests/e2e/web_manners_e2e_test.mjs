@@ -103,7 +103,10 @@ test('the picture fills the window above the help, which folds away only in a sm
     await waitForScreen(page, errors, 'title', screens.title);
     const at = async (width, height, deviceScaleFactor = 1) => {
         await page.setViewport({ width, height, deviceScaleFactor });
-        await sleep(200);
+        // The page places the picture on the resize, before the next frame
+        // is drawn: the window at its new size and two frames after it.
+        await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         return pictureRoom(page);
     };
     // Maximised windows of common screens, a full screen, a window a little

@@ -58,6 +58,9 @@ function counters() {
 /// pictures drawn and the page time that passed.
 async function countWait(page, seconds = 2.5) {
     await sleep(3000);
+    // On a busy machine the device may go later than that: the count starts
+    // once it has.
+    await page.waitForFunction(() => !kavPage.audioContext(), { timeout: 60_000 });
     await page.evaluate(() => {
         for (const key of Object.keys(window.kavCounts)) window.kavCounts[key] = 0;
         window.kavCountFrom = { presents: kavPage.presents, time: performance.now() };

@@ -73,6 +73,10 @@ class DesktopWindow : public testing::Test {
     std::string stderr_path_;
 };
 
+/// Why a build without the window's X11 parts skips the X faults' tests.
+constexpr const char* without_x11 =
+    "built without the window's X11 parts (KAV_WINDOW_X11 off): X faults are SDL's and Xlib's";
+
 TEST_F(DesktopWindow, OnTheSmallestScreenOpensWithinIt) {
     start("320x200x24");
     const auto place = window_->place(x_patience);
@@ -135,6 +139,7 @@ TEST_F(DesktopWindow, OnA1366By768ScreenOpensAt90PercentAndFullScreenFillsItsHei
 }
 
 TEST_F(DesktopWindow, DestroyedByAnotherClientEndsAsClosedAndSaysNothing) {
+    if (!KAV_WINDOW_X11) GTEST_SKIP() << without_x11;
     start("800x600x24");
     ASSERT_TRUE(window_->destroy(x_patience));
     EXPECT_EQ(game_->wait_exit(x_patience), Ended::exit(0)) << said();
@@ -142,6 +147,7 @@ TEST_F(DesktopWindow, DestroyedByAnotherClientEndsAsClosedAndSaysNothing) {
 }
 
 TEST_F(DesktopWindow, TheXServersDeathEndsItWithOneLineAndStatusOne) {
+    if (!KAV_WINDOW_X11) GTEST_SKIP() << without_x11;
     start("800x600x24");
     window_.reset();
     server_->kill();

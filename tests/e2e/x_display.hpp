@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,14 +76,34 @@ class XServer {
         if (!number.empty()) name_ = ":" + number;
     }
     ~XServer() {
-        // The clients' bus and server end before their folder goes.
+        // The clients' bus and server end before their folder goes; the
+        // server asked first, so that it takes its socket and lock file in
+        // /tmp with it.
         bus_.reset();
-        server_.reset();
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait_exit(std::chrono::seconds(10));
+        }
+        kill();
     }
     bool available() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
     /// Ends the X server at once, as a crash would; its clients' bus stays.
-    void kill() { server_.reset(); }
+    /// What a crashed server leaves in /tmp (its socket, its lock file) is
+    /// taken away then.
+    void kill() {
+        if (!server_) return;
+        const pid_t pid = server_->pid();
+        server_.reset();
+        if (name_.empty()) return;
+        const std::string number = name_.substr(1);
+        const std::string lock = "/tmp/.X" + number + "-lock";
+        std::string holder;
+        std::getline(std::ifstream(lock), holder);
+        if (std::strtol(holder.c_str(), nullptr, 10) != static_cast<long>(pid)) return;
+        std::remove(("/tmp/.X11-unix/X" + number).c_str());
+        std::remove(lock.c_str());
+    }
     /// What a client of this server is started with: its display, its
     /// session bus (without one, a program on a display starts a bus itself,
     /// which would outlive the test) and its private desktop's folders.

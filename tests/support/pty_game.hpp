@@ -9,8 +9,11 @@
 //
 // Every process started here dies with the test however the test ends: the
 // shell and the program each die when their parent does (PR_SET_PDEATHSIG),
-// and the destructor kills both process groups.
+// and the destructor kills both process groups. The program has a HOME and
+// XDG folders of its own (e2e/test_folder.hpp: a sound library it loads
+// writes its settings there, not into the user's).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -27,10 +30,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "e2e/test_folder.hpp"
 
 namespace kav::test {
 
@@ -83,6 +89,14 @@ class PtyGame {
 
         const std::string binary = binary_path();
         if (binary.empty()) return;
+        // Its own folders first, so that the test's variables win.
+        folder_ = std::make_unique<e2e::TestFolder>("pty_game",
+                                                    [] { return testing::Test::HasFailure(); });
+        std::vector<std::pair<std::string, std::string>> home;
+        for (const std::string& entry : folder_->home_environment(false))
+            if (const std::size_t equals = entry.find('='); equals != std::string::npos)
+                home.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+        options.environment.insert(options.environment.begin(), home.begin(), home.end());
         int reports[2];
         int commands[2];
         if (::pipe2(reports, O_CLOEXEC) != 0) return;
@@ -449,6 +463,8 @@ class PtyGame {
         return 1;
     }
 
+    /// The program's folders; declared first, so that they go last.
+    std::unique_ptr<e2e::TestFolder> folder_;
     int columns_;
     int rows_;
     std::vector<std::string> scrolled_off_;
