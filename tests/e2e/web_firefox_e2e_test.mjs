@@ -9,7 +9,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, screens, startToRegistration,
+import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, resizedRoom, screens, startToRegistration,
          waitForScreen } from './web_game.mjs';
 
 
@@ -76,9 +76,7 @@ test('in Firefox the first tap starts the game, and the picture fills the window
     await page.tap('#start');
     await waitForScreen(page, errors, 'title', screens.title);
     for (const [width, height] of [[1920, 969], [1366, 768], [1280, 720], [800, 660]]) {
-        await page.setViewport({ width, height });
-        await sleep(300);
-        assertFills(await pictureRoom(page), `${width}x${height}`);
+        assertFills(await resizedRoom(page, width, height), `${width}x${height}`);
     }
     assert.deepEqual(errors, []);
 });

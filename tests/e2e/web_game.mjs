@@ -198,6 +198,17 @@ export async function playGame(page, problems, player, { atStartLine, afterRace 
     assert.match(await page.evaluate(() => document.getElementById('cover-text').textContent), /ended/);
 }
 
+/// Gives the page a window of `width` x `height` CSS pixels and returns the
+/// picture's room there (pictureRoom). The page places the picture on the
+/// resize, before the next frame is drawn: this waits for the window at its
+/// new size and two frames after it.
+export async function resizedRoom(page, width, height, deviceScaleFactor = 1) {
+    await page.setViewport({ width, height, deviceScaleFactor });
+    await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    return pictureRoom(page);
+}
+
 /// Where the picture is, and the room it has: the stage, above the bar of
 /// the help and the page's buttons (over the border's corner, where the help
 /// is folded away).

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, screens, startToRegistration, touchPlayer,
+import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, resizedRoom, screens, startToRegistration, touchPlayer,
          waitForScreen } from './web_game.mjs';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -101,14 +101,7 @@ test('the picture fills the window above the help, which folds away only in a sm
     t.after(close);
     await clickToStart(page, errors);
     await waitForScreen(page, errors, 'title', screens.title);
-    const at = async (width, height, deviceScaleFactor = 1) => {
-        await page.setViewport({ width, height, deviceScaleFactor });
-        // The page places the picture on the resize, before the next frame
-        // is drawn: the window at its new size and two frames after it.
-        await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {}, width, height);
-        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-        return pictureRoom(page);
-    };
+    const at = (width, height, deviceScaleFactor = 1) => resizedRoom(page, width, height, deviceScaleFactor);
     // Maximised windows of common screens, a full screen, a window a little
     // larger than twice 640 x 480 (drawn at twice), a scaled desktop.
     for (const [width, height, scale, folded] of [
