@@ -85,10 +85,14 @@ TEST(TerminalEndToEnd, ATerminalOpenedSmallerIsAskedToFitAndGivenItsSizeBack) {
     ASSERT_TRUE(game.wait_for_text(10, "Premi:")) << game.dump();
     const std::size_t before_end = game.output().size();
     game.type("\x1b");
+    // The size it was found at, asked for on the way out, and obeyed: the
+    // program waits for it before it ends.
+    EXPECT_TRUE(game.wait_for([&] {
+        return game.output().find("\x1b[8;24;80t", before_end) != std::string::npos;
+    })) << "no request for 80 x 24";
+    game.resize(80, 24);
     const std::optional<int> status = game.wait_exit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after Esc";
-    // The size it was found at, asked for on the way out.
-    EXPECT_NE(game.output().find("\x1b[8;24;80t", before_end), std::string::npos);
     expect_given_back(game);
 }
 

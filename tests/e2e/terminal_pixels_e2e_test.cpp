@@ -119,9 +119,19 @@ struct Row {
     /// not by Esc in the menu: a terminal whose keyboard mode sends Ctrl+C as
     /// a sequence of its own.
     bool ends_with_ctrl_c = false;
+    /// The rows the terminal opens with, and has again once the game has
+    /// ended (the game is played at 25, which it asks for where it has
+    /// fewer).
+    int rows = 25;
 
     bool wayland() const { return typed != nullptr; }
 };
+
+/// `row`, opened `rows` high.
+Row opened_with_rows(Row row, int rows) {
+    row.rows = rows;
+    return row;
+}
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
@@ -471,8 +481,11 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
         while (std::chrono::steady_clock::now() < until) {
             if (std::optional<Shot> shot = capture()) {
                 last_ = std::move(*shot);
-                if (place_ && last_.width >= place_->left + 80 * place_->geometry.cell_width &&
-                    last_.height >= place_->top + 25 * place_->geometry.cell_height &&
+                if (place_ &&
+                    last_.width >=
+                        place_->left + place_->geometry.columns * place_->geometry.cell_width &&
+                    last_.height >=
+                        place_->top + place_->geometry.rows * place_->geometry.cell_height &&
                     seen(View{last_, *place_, GetParam().image_slack}))
                     return true;
             }
@@ -814,7 +827,9 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     EXPECT_FALSE(read_file(dir_ + "/before").empty());
     EXPECT_EQ(read_file(dir_ + "/after"), read_file(dir_ + "/before"));
     EXPECT_EQ(read_file(dir_ + "/pane_after"), read_file(dir_ + "/pane_before"));
-    EXPECT_FALSE(read_file(dir_ + "/size_before").empty());
+    // The size the terminal opened with, before the game (the colour chart
+    // has given back the size it asked for) and after it.
+    EXPECT_EQ(read_file(dir_ + "/size_before"), std::to_string(row.rows) + " 80\n");
     EXPECT_EQ(read_file(dir_ + "/size_after"), read_file(dir_ + "/size_before"));
     const auto title_after = title();
     if (!row.own_title) {
@@ -824,15 +839,17 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     // The shell's next line in the terminal's own colours: its cells'
     // background that of the cells nothing wrote to, and its letters
     // ("AFTER") in none of the game's colours but the greys (a font's
-    // smoothing between the terminal's own colours may give a grey).
-    ASSERT_TRUE(wait_for([](const View& v) {
+    // smoothing between the terminal's own colours may give a grey), down to
+    // the terminal's last row.
+    place_->geometry.rows = row.rows;
+    ASSERT_TRUE(wait_for([&](const View& v) {
         const Rgb background = v.corner(20, 40);
         for (int column = 1; column <= 5; ++column) {
             if (v.corner(1, column) != background) return false;
             for (const int c : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14})
                 if (v.cell_has(1, column, host::pc_colour(c))) return false;
         }
-        return v.corner(25, 1) == background && v.corner(12, 70) == background;
+        return v.corner(row.rows, 1) == background && v.corner(12, 70) == background;
     })) << describe({{1, 1}, {1, 2}, {20, 40}});
 }
 
@@ -978,14 +995,15 @@ INSTANTIATE_TEST_SUITE_P(
             "graphics=cells keys=legacy colours=256",
             Colours::cube,
             "autodetach off\nstartup_message off\n"},
-        Row{"xfce4_terminal_80x24",
-            "xfce4-terminal",
-            "xfce4-terminal",
-            {"xfce4-terminal", "--disable-server", "--geometry", "80x24+0+0", "--font",
-             "DejaVu Sans Mono 10", "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-x",
-             "@"},
-            "graphics=cells keys=legacy colours=24bit",
-            Colours::exact},
+        opened_with_rows(Row{"xfce4_terminal_80x24",
+                             "xfce4-terminal",
+                             "xfce4-terminal",
+                             {"xfce4-terminal", "--disable-server", "--geometry", "80x24+0+0",
+                              "--font", "DejaVu Sans Mono 10", "--hide-menubar", "--hide-toolbar",
+                              "--hide-scrollbar", "-x", "@"},
+                             "graphics=cells keys=legacy colours=24bit",
+                             Colours::exact},
+                         24),
         Row{"xterm_modify_other_keys",
             "xterm",
             "xterm",

@@ -1,10 +1,12 @@
 #include "host/terminal/session/terminal_session.hpp"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "host/terminal/session/terminal_write.hpp"
@@ -74,6 +76,7 @@ void TerminalSession::end(std::string_view last_words) {
         words += c;
     }
     restore_terminal(words, end_patience_ms);
+    await_size_back();
     remove_restore();
     sigset_t after = before;
     for (int sig : keyboard_signals) sigaddset(&after, sig);
@@ -108,11 +111,40 @@ void TerminalSession::ask_for_size(int columns, int rows) {
     const auto request = [](int c, int r) {
         return "\x1b[8;" + std::to_string(r) + ";" + std::to_string(c) + "t";
     };
-    size_asked_ = request(std::max(columns, found_columns), std::max(rows, found_rows));
+    size_found_ = {found_columns, found_rows};
+    size_wanted_ = {std::max(columns, found_columns), std::max(rows, found_rows)};
+    size_asked_ = request(size_wanted_.first, size_wanted_.second);
     // Given back after the normal screen is: the size is the window's.
     size_back_ = request(found_columns, found_rows);
     set_restore_bytes(restore_bytes(features_) + size_back_);
     write_all(output_fd_, size_asked_);
+}
+
+void TerminalSession::await_size_back() const {
+    // Only a terminal that took the size it was asked for, and still has it
+    // (the player did not size the window since), is waited for: one that
+    // never obeyed, or was sized by hand, is not asked to obey now.
+    if (size_back_.empty() || size() != size_wanted_) return;
+    // A window's terminal takes a new size a moment after the request (its
+    // window is sized first, then the terminal's cells). The shell, or the
+    // next program, must not find the size the game asked for: the way out
+    // ends once the size found is back, or a slow terminal's time is up.
+    // Every signal is held here, so the resize's SIGWINCH waits to be taken;
+    // the size is looked at again every little while in case another thread
+    // takes it.
+    sigset_t resized;
+    sigemptyset(&resized);
+    sigaddset(&resized, SIGWINCH);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(end_patience_ms);
+    while (size() != size_found_) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        const long slice = std::min<long long>(left.count(), 50'000'000);
+        const timespec wait{0, slice};
+        ::sigtimedwait(&resized, nullptr, &wait);
+    }
 }
 
 std::pair<int, int> TerminalSession::size() const {

@@ -64,7 +64,8 @@ class TerminalSession {
     /// grow to them (keeping a larger width or height), as a window's
     /// terminal may (XTWINOPS 8), and gives it the size it had on every way
     /// out; asked again when the terminal is taken again after a stop. A
-    /// terminal that does not obey stays as it is.
+    /// terminal that does not obey stays as it is. At the end, a terminal
+    /// that obeyed is waited for (a while) until it has the size it had.
     void ask_for_size(int columns, int rows);
 
     /// The terminal's size in cells (80 x 25 when it does not say).
@@ -73,15 +74,21 @@ class TerminalSession {
     std::pair<int, int> pixel_size() const;
 
   private:
+    /// Waits, within the end's patience, until a terminal that took the
+    /// size asked for has the size it was found at again.
+    void await_size_back() const;
+
     int input_fd_;
     int output_fd_;
     bool ok_ = false;
     bool installed_ = false;  // the handlers are in place
     bool ended_ = false;
     TerminalFeatures features_;
-    std::string size_asked_;  // the request, to repeat after a stop
-    std::string size_back_;   // the request for the size it was found at
-    termios saved_{};         // the terminal as it was found
+    std::string size_asked_;           // the request, to repeat after a stop
+    std::string size_back_;            // the request for the size it was found at
+    std::pair<int, int> size_found_;   // columns x rows, once asked
+    std::pair<int, int> size_wanted_;  // what was asked for
+    termios saved_{};                  // the terminal as it was found
     std::string error_;
 };
 
