@@ -39,6 +39,19 @@ export default [
         },
     },
     {
+        // page_head.js, inside index.html, keeps a press of Start made
+        // before page.js has come, for page.js.
+        files: ['host/web/page_head.js'],
+        rules: {
+            'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none', varsIgnorePattern: '^(_|kavPressed$)' }],
+        },
+    },
+    {
+        // The slow-start bench's reference page.
+        files: ['bench/web_reference/*.js'],
+        languageOptions: { sourceType: 'script', globals: { ...globals.browser } },
+    },
+    {
         files: ['host/web/speaker.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.audioWorklet } },
     },
@@ -49,11 +62,12 @@ export default [
     {
         // The tests, benches and tools run under node and hand functions to
         // the page (page.evaluate), which run there with the page's globals
-        // and the tests' own reader of the canvas (kavShot, tests/e2e/web_game.mjs).
+        // and the tests' own reader of the canvas (kavShot, tests/e2e/web_game.mjs)
+        // and the accessibility checker they put into it (axe).
         files: ['**/*.mjs'],
         languageOptions: {
             sourceType: 'module',
-            globals: { ...globals.node, ...globals.browser, ...pageGlobals, kavShot: 'readonly' },
+            globals: { ...globals.node, ...globals.browser, ...pageGlobals, kavShot: 'readonly', axe: 'readonly' },
         },
     },
 ];

@@ -15,7 +15,7 @@ import { browserProcesses, clickToStart, openPage } from '../tests/e2e/web_page.
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
 const seconds = Number(process.env.IDLE_SECONDS || 10);
-const ticksPerSecond = 100;  // USER_HZ on Linux
+const ticksPerSecond = 100; // USER_HZ on Linux
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 let total = 0;
@@ -51,17 +51,23 @@ async function idle(browser, what) {
         if (p.renderer) renderer += used;
     });
     const percent = (ticks) => ((100 * ticks) / (ticksPerSecond * seconds)).toFixed(1);
-    console.log(`idle at the ${what}: the tab's renderer ${percent(renderer)}% of one core, ` +
-                `the whole browser ${percent(all)}% (${seconds} s)`);
+    console.log(
+        `idle at the ${what}: the tab's renderer ${percent(renderer)}% of one core, ` +
+            `the whole browser ${percent(all)}% (${seconds} s)`,
+    );
 }
 
 function helpers() {
     window.kavKeys = [];
     window.kavRuns = [];
     // The time of each key press that follows a mark.
-    window.addEventListener('keydown', (event) => {
-        if (window.kavKeys.at(-1) === 'enter') window.kavKeys[window.kavKeys.length - 1] = event.timeStamp;
-    }, true);
+    window.addEventListener(
+        'keydown',
+        (event) => {
+            if (window.kavKeys.at(-1) === 'enter') window.kavKeys[window.kavKeys.length - 1] = event.timeStamp;
+        },
+        true,
+    );
     window.kavAudioTap = (samples, pageMs, startsRun) => {
         if (startsRun) window.kavRuns.push(pageMs);
     };
@@ -94,8 +100,11 @@ try {
         await new Promise((resolve) => setTimeout(resolve, 600));
     }
     const result = await page.evaluate(() => ({
-        keys: window.kavKeys, runs: window.kavRuns, stats: kavPage.audioStats,
-        lead: kavPage.audioLead, base: kavPage.audioContext()?.baseLatency,
+        keys: window.kavKeys,
+        runs: window.kavRuns,
+        stats: kavPage.audioStats,
+        lead: kavPage.audioLead,
+        base: kavPage.audioContext()?.baseLatency,
         output: kavPage.audioContext()?.outputLatency,
     }));
     // A run of blocks starts 25 samples before the change that begins it;
@@ -104,13 +113,17 @@ try {
     const delays = result.keys.map((key, i) => rendered[i] - key);
     const rest = delays.slice(1);
     const mean = rest.reduce((a, b) => a + b, 0) / rest.length;
-    console.log(`sound: a change of the speaker is rendered ${(result.lead * 1000).toFixed(0)} ms after ` +
-                `its time; the browser adds a base latency of ${(result.base * 1000).toFixed(1)} ms, ` +
-                `and reports the system's output latency as ${(result.output * 1000).toFixed(1)} ms`);
-    console.log(`key press to the rendering of its beep: mean ${mean.toFixed(1)} ms, at most ` +
-                `${Math.max(...rest).toFixed(1)} ms (${rest.length} beeps); the first beep, after ` +
-                `the device was let go, ${delays[0].toFixed(1)} ms; blocks ${result.stats.blocks}, ` +
-                `late ${result.stats.lateBlocks} (${result.stats.lateFrames} frames)`);
+    console.log(
+        `sound: a change of the speaker is rendered ${(result.lead * 1000).toFixed(0)} ms after ` +
+            `its time; the browser adds a base latency of ${(result.base * 1000).toFixed(1)} ms, ` +
+            `and reports the system's output latency as ${(result.output * 1000).toFixed(1)} ms`,
+    );
+    console.log(
+        `key press to the rendering of its beep: mean ${mean.toFixed(1)} ms, at most ` +
+            `${Math.max(...rest).toFixed(1)} ms (${rest.length} beeps); the first beep, after ` +
+            `the device was let go, ${delays[0].toFixed(1)} ms; blocks ${result.stats.blocks}, ` +
+            `late ${result.stats.lateBlocks} (${result.stats.lateFrames} frames)`,
+    );
 } finally {
     await close();
 }

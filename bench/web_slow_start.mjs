@@ -17,8 +17,14 @@ import { fileURLToPath } from 'node:url';
 import { openPage, siteFolder } from '../tests/e2e/web_page.mjs';
 
 const runs = Number(process.argv[2] || 3);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-                '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+const types = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.wasm': 'application/wasm',
+    '.css': 'text/css',
+    '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
+};
 
 // A server of `folder` at /, every file gzipped.
 async function serveGzipped(folder) {
@@ -30,8 +36,11 @@ async function serveGzipped(folder) {
             return;
         }
         const body = zlib.gzipSync(fs.readFileSync(file), { level: 9 });
-        response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                                  'Content-Encoding': 'gzip', 'Content-Length': body.length });
+        response.writeHead(200, {
+            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+            'Content-Encoding': 'gzip',
+            'Content-Length': body.length,
+        });
         response.end(body);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -44,8 +53,12 @@ function timing() {
     window.benchTimes = {};
     const look = () => {
         const start = document.getElementById('start');
-        if (!window.benchTimes.start && start && start.getBoundingClientRect().width > 0 &&
-            getComputedStyle(start).display !== 'none')
+        if (
+            !window.benchTimes.start &&
+            start &&
+            start.getBoundingClientRect().width > 0 &&
+            getComputedStyle(start).display !== 'none'
+        )
             window.benchTimes.start = performance.now();
         if (!window.benchTimes.picture && ((window.kavPage && kavPage.presents > 0) || window.referenceDrawn))
             window.benchTimes.picture = performance.now();
@@ -56,24 +69,37 @@ function timing() {
 
 async function measure(folder) {
     const server = await serveGzipped(folder);
-    const { page, close } = await openPage(siteFolder(), timing, { go: false, viewport: { width: 390, height: 844,
-        deviceScaleFactor: 3, isMobile: true, hasTouch: true } });
+    const { page, close } = await openPage(siteFolder(), timing, {
+        go: false,
+        viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    });
     try {
         const cdp = await page.createCDPSession();
         await cdp.send('Network.enable');
         await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-        await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 562,
-            downloadThroughput: 1.47e6 / 8, uploadThroughput: 675e3 / 8 });
+        await cdp.send('Network.emulateNetworkConditions', {
+            offline: false,
+            latency: 562,
+            downloadThroughput: 1.47e6 / 8,
+            uploadThroughput: 675e3 / 8,
+        });
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
         let bytes = 0;
-        cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+        cdp.on('Network.loadingFinished', (event) => {
+            bytes += event.encodedDataLength;
+        });
         const url = `http://127.0.0.1:${server.address().port}/`;
         const loaded = page.goto(url, { timeout: 60_000 });
-        await page.waitForFunction(() => window.benchTimes && window.benchTimes.start, { timeout: 60_000, polling: 20 });
+        await page.waitForFunction(() => window.benchTimes && window.benchTimes.start, {
+            timeout: 60_000,
+            polling: 20,
+        });
         // Pressed as soon as the page takes the press: the page keeps one
         // from its first picture on, the reference once its script has run.
-        await page.waitForFunction(() => window.kavPressed !== undefined || window.referenceReady,
-                                   { timeout: 60_000, polling: 20 });
+        await page.waitForFunction(() => window.kavPressed !== undefined || window.referenceReady, {
+            timeout: 60_000,
+            polling: 20,
+        });
         await page.tap('#start');
         await page.waitForFunction(() => window.benchTimes.picture, { timeout: 60_000, polling: 20 });
         await loaded;
@@ -87,10 +113,15 @@ async function measure(folder) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const reference = path.join(path.dirname(fileURLToPath(import.meta.url)), 'web_reference');
-for (const [what, folder] of [['the page', siteFolder()], ['the reference', reference]]) {
+for (const [what, folder] of [
+    ['the page', siteFolder()],
+    ['the reference', reference],
+]) {
     const results = [];
     for (let run = 0; run < runs; ++run) results.push(await measure(folder));
-    console.log(`${what}: start control ${(median(results.map((r) => r.start)) / 1000).toFixed(2)} s, ` +
-                `first picture ${(median(results.map((r) => r.picture)) / 1000).toFixed(2)} s, ` +
-                `${median(results.map((r) => r.bytes))} bytes over the network (median of ${runs})`);
+    console.log(
+        `${what}: start control ${(median(results.map((r) => r.start)) / 1000).toFixed(2)} s, ` +
+            `first picture ${(median(results.map((r) => r.picture)) / 1000).toFixed(2)} s, ` +
+            `${median(results.map((r) => r.bytes))} bytes over the network (median of ${runs})`,
+    );
 }

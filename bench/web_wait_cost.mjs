@@ -50,7 +50,7 @@ const runs = Number(process.env.RUNS || 6);
 const warm = Number(process.env.WARM_SECONDS ?? 90);
 const stillSeconds = Number(process.env.STILL_SECONDS || 10);
 const stillRuns = Number(process.env.STILL_RUNS || 8);
-const settle = 800;  // ms after a window is shown before its turn is measured
+const settle = 800; // ms after a window is shown before its turn is measured
 const firefox = process.env.BROWSER === 'firefox';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -69,8 +69,10 @@ function usage(pid) {
             try {
                 const ns = Number(fs.readFileSync(`/proc/${p}/task/${t}/schedstat`, 'utf8').split(' ')[0]);
                 const status = fs.readFileSync(`/proc/${p}/task/${t}/status`, 'utf8');
-                const switches = [...status.matchAll(/_ctxt_switches:\s+(\d+)/g)]
-                    .reduce((sum, m) => sum + Number(m[1]), 0);
+                const switches = [...status.matchAll(/_ctxt_switches:\s+(\d+)/g)].reduce(
+                    (sum, m) => sum + Number(m[1]),
+                    0,
+                );
                 threads.set(`${p}/${t}`, { process: p, ns, switches });
             } catch {
                 // gone meanwhile
@@ -115,24 +117,34 @@ async function rendererOf(browser, page) {
             }
         });
         const { processes } = difference(before, usage(pid), (Date.now() - start) / 1000);
-        const renderers = new Set(browserProcesses(pid).filter((p) => p.renderer).map((p) => p.pid));
-        const [busiest, { percent }] = [...processes].filter(([p]) => renderers.has(p))
+        const renderers = new Set(
+            browserProcesses(pid)
+                .filter((p) => p.renderer)
+                .map((p) => p.pid),
+        );
+        const [busiest, { percent }] = [...processes]
+            .filter(([p]) => renderers.has(p))
             .sort((a, b) => b[1].percent - a[1].percent)[0];
         if (percent > 70 && busiest === last) return busiest;
         last = percent > 70 ? busiest : 0;
     }
-    throw new Error('could not tell the page\'s renderer process');
+    throw new Error("could not tell the page's renderer process");
 }
 
 // The reference: a canvas of 640 x 480 pixels filled with one colour or the
 // other at `rate` changes a second, from a timer, as a page blinks a cursor;
 // hidden, it stops.
 const referenceFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-blink-'));
-fs.writeFileSync(path.join(referenceFolder, 'index.html'), `<!DOCTYPE html>
+fs.writeFileSync(
+    path.join(referenceFolder, 'index.html'),
+    `<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>blink</title><style>html,body{margin:0;height:100%;background:#000}
 canvas{position:absolute;left:80px;top:90px;width:640px;height:480px}</style></head>
-<body><canvas width="640" height="480"></canvas><script src="blink.js"></script></body></html>`);
-fs.writeFileSync(path.join(referenceFolder, 'blink.js'), `
+<body><canvas width="640" height="480"></canvas><script src="blink.js"></script></body></html>`,
+);
+fs.writeFileSync(
+    path.join(referenceFolder, 'blink.js'),
+    `
 const context = document.querySelector('canvas').getContext('2d', { alpha: false });
 let on = false;
 let rate = 0;
@@ -153,7 +165,8 @@ window.blinkAt = function (changes) {
 };
 document.addEventListener('visibilitychange', run);
 blink();
-`);
+`,
+);
 const reference = await serve(referenceFolder, '/');
 
 // The waits, each reached from the one before it.
@@ -163,25 +176,34 @@ const waits = [
     // (WebDriver BiDi knows the space bar by its character only.)
     { name: 'menu', reach: async (page) => page.keyboard.press(firefox ? ' ' : 'Space') },
     { name: 'instructions', reach: async (page) => page.keyboard.press('F1') },
-    { name: 'a question', reach: async (page) => {
-        await page.keyboard.press(firefox ? ' ' : 'Space');
-        await sleep(300);
-        await page.keyboard.press('F2');
-    } },
-    { name: 'a name typed', reach: async (page) => {
-        await typeSlowly(page, '1');
-        await page.keyboard.press('Enter');
-        await sleep(400);
-        await typeSlowly(page, 'Anna');
-    } },
-    { name: 'the start line', reach: async (page) => {
-        await page.keyboard.press('Enter');
-        for (const step of ['1', 'Enter', '10', 'Enter']) {
+    {
+        name: 'a question',
+        reach: async (page) => {
+            await page.keyboard.press(firefox ? ' ' : 'Space');
+            await sleep(300);
+            await page.keyboard.press('F2');
+        },
+    },
+    {
+        name: 'a name typed',
+        reach: async (page) => {
+            await typeSlowly(page, '1');
+            await page.keyboard.press('Enter');
             await sleep(400);
-            if (step === 'Enter') await page.keyboard.press('Enter');
-            else await typeSlowly(page, step);
-        }
-    } },
+            await typeSlowly(page, 'Anna');
+        },
+    },
+    {
+        name: 'the start line',
+        reach: async (page) => {
+            await page.keyboard.press('Enter');
+            for (const step of ['1', 'Enter', '10', 'Enter']) {
+                await sleep(400);
+                if (step === 'Enter') await page.keyboard.press('Enter');
+                else await typeSlowly(page, step);
+            }
+        },
+    },
 ];
 
 // Every picture the page puts on the canvas, with the page's time.
@@ -204,8 +226,12 @@ function pictureRate(times, from, to) {
 
 const only = process.env.WAITS ? process.env.WAITS.split(',') : null;
 const results = new Map();
-const { page: first, browser, site: address, close } =
-    await openPage(site, helpers, { go: false, hostName: firefox ? undefined : 'game.test', firefox });
+const {
+    page: first,
+    browser,
+    site: address,
+    close,
+} = await openPage(site, helpers, { go: false, hostName: firefox ? undefined : 'game.test', firefox });
 try {
     const pid = browser.process().pid;
     const cdp = firefox ? null : await browser.target().createCDPSession();
@@ -233,8 +259,10 @@ try {
             if (shown) await which.page.bringToFront();
             return;
         }
-        await cdp.send('Browser.setWindowBounds',
-                       { windowId: which.windowId, bounds: { windowState: shown ? 'normal' : 'minimized' } });
+        await cdp.send('Browser.setWindowBounds', {
+            windowId: which.windowId,
+            bounds: { windowState: shown ? 'normal' : 'minimized' },
+        });
     };
     const game = await openWindow(address);
     await first.close();
@@ -257,10 +285,13 @@ try {
         const after = usage(pid);
         const to = await game.page.evaluate(() => performance.now());
         const { whole, processes } = difference(before, after, seconds);
-        const renderer = processes.get(which === 'game' ? gameRenderer : plainRenderer) ||
-            { percent: 0, wakeups: 0 };
+        const renderer = processes.get(which === 'game' ? gameRenderer : plainRenderer) || { percent: 0, wakeups: 0 };
         // Without the renderers of neither page (the browser's own pages).
-        const others = new Set(browserProcesses(pid).filter((p) => p.renderer).map((p) => p.pid));
+        const others = new Set(
+            browserProcesses(pid)
+                .filter((p) => p.renderer)
+                .map((p) => p.pid),
+        );
         others.delete(gameRenderer);
         others.delete(plainRenderer);
         const pages = { percent: 0, wakeups: 0 };
@@ -270,8 +301,13 @@ try {
             pages.wakeups += one.wakeups;
         }
         const times = which === 'game' ? await game.page.evaluate(() => window.kavPresentTimes) : [];
-        return { whole, pages, renderer, rate: pictureRate(times, from, to),
-                 pictures: times.filter((t) => t >= from && t <= to).length };
+        return {
+            whole,
+            pages,
+            renderer,
+            rate: pictureRate(times, from, to),
+            pictures: times.filter((t) => t >= from && t <= to).length,
+        };
     };
 
     /// Whether the game's page draws nothing at this wait (counted over a
@@ -295,8 +331,11 @@ try {
             await sleep(stillSeconds * 1000);
             const { whole, processes } = difference(before, usage(pid), stillSeconds);
             const none = { percent: 0, wakeups: 0 };
-            slices.push({ whole, game: processes.get(gameRenderer) || none,
-                          plain: processes.get(plainRenderer) || none });
+            slices.push({
+                whole,
+                game: processes.get(gameRenderer) || none,
+                plain: processes.get(plainRenderer) || none,
+            });
         }
         await show(plain, false);
         return slices;
@@ -317,7 +356,7 @@ try {
         // The page lets the audio device go 2 s after the last sound.
         await sleep(3000);
         const list = { game: [], plain: [] };
-        if (!firefox && await stillWait()) {
+        if (!firefox && (await stillWait())) {
             results.set(wait.name, { still: await sideBySide() });
             continue;
         }
@@ -344,24 +383,32 @@ const median = (values) => {
     return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const range = (values) => `${Math.min(...values).toFixed(2)}-${Math.max(...values).toFixed(2)}`;
-console.log(`headless ${firefox ? 'Firefox' : 'Chromium'}, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
-            `each at a wait that blinks${firefox ? ' (at every wait)' : ''}; medians (the range over the turns), the ratio that of the medians`);
+console.log(
+    `headless ${firefox ? 'Firefox' : 'Chromium'}, the two pages in one browser taking turns: ${runs} turns of ${seconds} s ` +
+        `each at a wait that blinks${firefox ? ' (at every wait)' : ''}; medians (the range over the turns), the ratio that of the medians`,
+);
 for (const [name, list] of results) {
     if (list.still) {
         // Totals over the slices; below 0.005% of a core a ratio means
         // nothing, and the difference is given instead.
-        const total = (which, field) => list.still.reduce((sum, slice) => sum + slice[which][field], 0) /
-            list.still.length;
+        const total = (which, field) =>
+            list.still.reduce((sum, slice) => sum + slice[which][field], 0) / list.still.length;
         const each = (which) => list.still.map((slice) => slice[which].percent.toFixed(4)).join(' ');
         const game = total('game', 'percent');
         const plain = total('plain', 'percent');
-        const compared = plain >= 0.005 ? `${(game / plain).toFixed(2)}x`
-            : `${game - plain >= 0 ? '+' : ''}${(game - plain).toFixed(4)}%`;
-        console.log(`${name}: no pictures; both pages shown, measured over the same ${list.still.length} ` +
-                    `slices of ${stillSeconds} s`);
-        console.log(`    its renderer       ${game.toFixed(4)}% (${each('game')}) | ${plain.toFixed(4)}% ` +
-                    `(${each('plain')}) of a core: ${compared}; wake-ups ${total('game', 'wakeups').toFixed(1)}/s | ` +
-                    `${total('plain', 'wakeups').toFixed(1)}/s`);
+        const compared =
+            plain >= 0.005
+                ? `${(game / plain).toFixed(2)}x`
+                : `${game - plain >= 0 ? '+' : ''}${(game - plain).toFixed(4)}%`;
+        console.log(
+            `${name}: no pictures; both pages shown, measured over the same ${list.still.length} ` +
+                `slices of ${stillSeconds} s`,
+        );
+        console.log(
+            `    its renderer       ${game.toFixed(4)}% (${each('game')}) | ${plain.toFixed(4)}% ` +
+                `(${each('plain')}) of a core: ${compared}; wake-ups ${total('game', 'wakeups').toFixed(1)}/s | ` +
+                `${total('plain', 'wakeups').toFixed(1)}/s`,
+        );
         console.log(`    the whole browser  ${total('whole', 'percent').toFixed(3)}% of a core, both pages shown`);
         continue;
     }
@@ -372,18 +419,25 @@ for (const [name, list] of results) {
         plainRange: range(list.plain.map((r) => r[key][field])),
     });
     // Below 0.005% of a core or 0.5 wake-ups a second a ratio means nothing.
-    const ratio = (f, floor, unit) => (f.plain >= floor ? `${(f.game / f.plain).toFixed(2)}x`
-        : `${f.game - f.plain >= 0 ? '+' : ''}${(f.game - f.plain).toFixed(unit === '%' ? 3 : 1)}${unit}`);
+    const ratio = (f, floor, unit) =>
+        f.plain >= floor
+            ? `${(f.game / f.plain).toFixed(2)}x`
+            : `${f.game - f.plain >= 0 ? '+' : ''}${(f.game - f.plain).toFixed(unit === '%' ? 3 : 1)}${unit}`;
     const rate = median(list.game.map((r) => r.rate));
     const pictures = list.game.map((r) => r.pictures / seconds);
     console.log(`${name}: ${rate.toFixed(2)} pictures/s (${range(pictures)} counted a turn)`);
-    for (const [label, key] of [['the whole browser', 'whole'], ['but other renderers', 'pages'],
-                                ['its renderer', 'renderer']]) {
+    for (const [label, key] of [
+        ['the whole browser', 'whole'],
+        ['but other renderers', 'pages'],
+        ['its renderer', 'renderer'],
+    ]) {
         const cpu = figure(key, 'percent');
         const wake = figure(key, 'wakeups');
-        console.log(`    ${label.padEnd(18)} ${cpu.game.toFixed(3)}% (${cpu.gameRange}) | ` +
-                    `${cpu.plain.toFixed(3)}% (${cpu.plainRange}) of a core: ${ratio(cpu, 0.005, '%')}; ` +
-                    `wake-ups ${wake.game.toFixed(1)}/s | ${wake.plain.toFixed(1)}/s: ${ratio(wake, 0.5, '/s')}`);
+        console.log(
+            `    ${label.padEnd(18)} ${cpu.game.toFixed(3)}% (${cpu.gameRange}) | ` +
+                `${cpu.plain.toFixed(3)}% (${cpu.plainRange}) of a core: ${ratio(cpu, 0.005, '%')}; ` +
+                `wake-ups ${wake.game.toFixed(1)}/s | ${wake.plain.toFixed(1)}/s: ${ratio(wake, 0.5, '/s')}`,
+        );
     }
 }
 console.log('(the game page | the blinking canvas at the same rate: ratio)');

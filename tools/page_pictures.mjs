@@ -15,9 +15,13 @@ const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
 const folder = path.resolve(process.argv[3] || path.join(root, 'build/web/pictures'));
 fs.mkdirSync(folder, { recursive: true });
 const touch = { isMobile: true, hasTouch: true };
-for (const viewport of [{ width: 1920, height: 969 }, { width: 1366, height: 768 }, { width: 1280, height: 720 },
-                        { width: 390, height: 844, deviceScaleFactor: 3, ...touch },
-                        { width: 820, height: 1180, deviceScaleFactor: 2, ...touch }]) {
+for (const viewport of [
+    { width: 1920, height: 969 },
+    { width: 1366, height: 768 },
+    { width: 1280, height: 720 },
+    { width: 390, height: 844, deviceScaleFactor: 3, ...touch },
+    { width: 820, height: 1180, deviceScaleFactor: 2, ...touch },
+]) {
     const { page, errors, close } = await openPage(site, pageHelpers, { viewport });
     try {
         const name = (screen) => path.join(folder, `page-${viewport.width}x${viewport.height}-${screen}.png`);
@@ -43,7 +47,9 @@ for (const viewport of [{ width: 1920, height: 969 }, { width: 1366, height: 768
         await waitForScreen(page, errors, 'race', screens.race);
         await new Promise((resolve) => setTimeout(resolve, 3000));
         await page.screenshot({ path: name('race') });
-        console.log(`${name('title')}, ${name('race')}: the picture at ${JSON.stringify(await page.evaluate(() => kavPage.placed))}`);
+        console.log(
+            `${name('title')}, ${name('race')}: the picture at ${JSON.stringify(await page.evaluate(() => kavPage.placed))}`,
+        );
     } finally {
         await close();
     }

@@ -1,7 +1,7 @@
 // The reference of bench/web_slow_start.mjs: an 80 x 25 text screen drawn in a
 // canvas when its start button is pressed, as small a page as a game can be.
 'use strict';
-window.referenceReady = true;  // its button answers from now on
+window.referenceReady = true; // its button answers from now on
 document.getElementById('start').addEventListener('click', function () {
     const context = document.getElementById('screen').getContext('2d');
     context.fillStyle = '#aa5500';

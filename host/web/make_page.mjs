@@ -21,11 +21,18 @@ const scripts = optimizer ? rest.slice(2) : rest;
 const read = (name) => fs.readFileSync(path.join(source, name), 'utf8');
 const hash = (text) => `'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 
-const style = optimizer ? read('page.css').replace(/\/\*[\s\S]*?\*\//g, '').replace(/\n\s*\n/g, '\n')
+const style = optimizer
+    ? read('page.css')
+          .replace(/\/\*[\s\S]*?\*\//g, '')
+          .replace(/\n\s*\n/g, '\n')
     : read('page.css');
 const head = read('page_head.js');
-const filled = { '@PAGE_STYLE@': style, '@HEAD_SCRIPT@': head, '@STYLE_HASH@': hash(style),
-                 '@SCRIPT_HASH@': hash(head) };
+const filled = {
+    '@PAGE_STYLE@': style,
+    '@HEAD_SCRIPT@': head,
+    '@STYLE_HASH@': hash(style),
+    '@SCRIPT_HASH@': hash(head),
+};
 let page = read('index.html');
 for (const [mark, text] of Object.entries(filled)) {
     if (page.split(mark).length !== 2) throw new Error(`index.html has not one ${mark}`);

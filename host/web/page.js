@@ -13,14 +13,14 @@ var Module = { noInitialRun: true };
 
 // The page's side that the program calls (host/web/*.cpp, EM_JS) and the
 // tests read; each page_*.js adds its part to it.
-var kavPage = { presents: 0 };  // presents: pictures put on the canvas (for measurements)
+var kavPage = { presents: 0 }; // presents: pictures put on the canvas (for measurements)
 
 // The page's own words in each of its languages; the game's are its own
 // (Italian). The language is the one page_head.js chose.
 const kavWords = {
     en: {
-        screen: 'Kavalorium, the game\'s screen',
-        lines: 'The game\'s lines',
+        screen: "Kavalorium, the game's screen",
+        lines: "The game's lines",
         loading: 'Loading…',
         start: 'Start',
         ended: 'The game has ended.',
@@ -31,17 +31,24 @@ const kavWords = {
         unmute: 'Sound of the page on',
         keys: 'Show the keys',
         keysTitle: 'The keys',
-        letters: 'Letters: the system\'s keyboard',
+        letters: "Letters: the system's keyboard",
         lettersField: 'Letters for the game',
         backspace: 'Backspace',
         anyKey: 'Any key',
-        fromFile: (what) => 'This page was opened from a file, and the browser does not let it read the game ' +
-            'beside it (' + what + ').\nServe the folder with any web server, for example ' +
+        fromFile: (what) =>
+            'This page was opened from a file, and the browser does not let it read the game ' +
+            'beside it (' +
+            what +
+            ').\nServe the folder with any web server, for example ' +
             '"python3 -m http.server" in the folder, and open the page from there.',
-        notLoaded: (what) => 'The game could not be loaded (' + what + ').\nThe connection may have failed, or ' +
-            'something in the browser blocked the page\'s own files: load the page again, and allow ' +
-            'this site\'s scripts and WebAssembly if it stays so.',
-        noWasm: 'This browser cannot run WebAssembly, which the game is made of, or it is switched ' +
+        notLoaded: (what) =>
+            'The game could not be loaded (' +
+            what +
+            ').\nThe connection may have failed, or ' +
+            "something in the browser blocked the page's own files: load the page again, and allow " +
+            "this site's scripts and WebAssembly if it stays so.",
+        noWasm:
+            'This browser cannot run WebAssembly, which the game is made of, or it is switched ' +
             'off.\nOpen the page in a current Firefox, Chromium, Chrome, Edge or Safari, or ' +
             'switch WebAssembly on.',
         downloadFailed: 'the download failed',
@@ -64,13 +71,20 @@ const kavWords = {
         lettersField: 'Lettere per il gioco',
         backspace: 'Cancella',
         anyKey: 'Un tasto qualsiasi',
-        fromFile: (what) => 'Questa pagina è stata aperta da un file, e il browser non le lascia leggere il ' +
-            'gioco accanto (' + what + ').\nServi la cartella con un server web qualsiasi, per esempio ' +
+        fromFile: (what) =>
+            'Questa pagina è stata aperta da un file, e il browser non le lascia leggere il ' +
+            'gioco accanto (' +
+            what +
+            ').\nServi la cartella con un server web qualsiasi, per esempio ' +
             '"python3 -m http.server" nella cartella, e apri la pagina da lì.',
-        notLoaded: (what) => 'Non è stato possibile caricare il gioco (' + what + ').\nLa connessione può ' +
+        notLoaded: (what) =>
+            'Non è stato possibile caricare il gioco (' +
+            what +
+            ').\nLa connessione può ' +
             'essere caduta, o qualcosa nel browser ha bloccato i file della pagina: carica di nuovo la ' +
             'pagina, e consenti gli script e WebAssembly di questo sito se resta così.',
-        noWasm: 'Questo browser non sa eseguire WebAssembly, di cui il gioco è fatto, o lo ha ' +
+        noWasm:
+            'Questo browser non sa eseguire WebAssembly, di cui il gioco è fatto, o lo ha ' +
             'disattivato.\nApri la pagina in un Firefox, Chromium, Chrome, Edge o Safari recente, o ' +
             'attiva WebAssembly.',
         downloadFailed: 'lo scaricamento non è riuscito',
@@ -81,18 +95,18 @@ const kavWords = {
 // What the page's files share, and nothing else: set by the one that owns
 // each field, read by the others.
 var kavState = {
-    host: 0,              // the WebHost's address, while the game runs
-    runtimeReady: false,  // the program is loaded
-    failed: false,        // a failure is shown
-    muted: false,         // the page's mute button is pressed
+    host: 0, // the WebHost's address, while the game runs
+    runtimeReady: false, // the program is loaded
+    failed: false, // a failure is shown
+    muted: false, // the page's mute button is pressed
     language: document.documentElement.lang === 'it' ? 'it' : 'en',
-    words: null,          // the page's words in its language
-    start: null,          // starts the game (page.js)
-    startOffered: null,   // whether the start button is shown (page.js)
-    layout: null,         // places the picture and the help (page_layout.js)
-    applyMute: null,      // applies the mute to the sound (page_sound.js)
-    stopSound: null,      // stops the sound at the game's end (page_sound.js)
-    stopBlink: null,      // stops the blink's timer at the game's end (page_picture.js)
+    words: null, // the page's words in its language
+    start: null, // starts the game (page.js)
+    startOffered: null, // whether the start button is shown (page.js)
+    layout: null, // places the picture and the help (page_layout.js)
+    applyMute: null, // applies the mute to the sound (page_sound.js)
+    stopSound: null, // stops the sound at the game's end (page_sound.js)
+    stopBlink: null, // stops the blink's timer at the game's end (page_picture.js)
 };
 kavState.words = kavWords[kavState.language];
 
@@ -108,14 +122,21 @@ kavState.words = kavWords[kavState.language];
     // The page's own attributes in its language (its visible words are in
     // the page in both, page.css shows the one).
     const attributes = [
-        ['screen', 'aria-label', 'screen'], ['reading', 'aria-label', 'lines'],
-        ['full-screen', 'aria-label', 'fullScreen'], ['full-screen', 'title', 'fullScreenTitle'],
-        ['mute', 'aria-label', 'mute'], ['mute', 'title', 'mute'],
-        ['help-toggle', 'aria-label', 'keys'], ['help-toggle', 'title', 'keysTitle'],
+        ['screen', 'aria-label', 'screen'],
+        ['reading', 'aria-label', 'lines'],
+        ['full-screen', 'aria-label', 'fullScreen'],
+        ['full-screen', 'title', 'fullScreenTitle'],
+        ['mute', 'aria-label', 'mute'],
+        ['mute', 'title', 'mute'],
+        ['help-toggle', 'aria-label', 'keys'],
+        ['help-toggle', 'title', 'keysTitle'],
         ['letters', 'aria-label', 'letters'],
     ];
     for (const [id, name, word] of attributes) document.getElementById(id).setAttribute(name, words[word]);
-    for (const [selector, word] of [['#pad [data-code="Backspace"]', 'backspace'], ['#pad .space', 'anyKey']])
+    for (const [selector, word] of [
+        ['#pad [data-code="Backspace"]', 'backspace'],
+        ['#pad .space', 'anyKey'],
+    ])
         document.querySelector(selector).setAttribute('aria-label', words[word]);
     // The game's lines are Italian; what the page says of them is in its own.
     document.getElementById('reading').setAttribute('lang', state.language);
@@ -179,7 +200,7 @@ kavState.words = kavWords[kavState.language];
         if (wanted) run();
     };
     page.ended = function (status, message) {
-        state.host = 0;  // the game's objects go once this returns
+        state.host = 0; // the game's objects go once this returns
         state.stopSound();
         state.stopBlink();
         page.status = status;

@@ -23,7 +23,7 @@
     // hidden no timer runs: the sleep waits for the tab to be shown.
     let resume = null;
     let sleepTimer = 0;
-    let sleepUntil = 0;  // page.now() at which the pending sleep ends, or Infinity
+    let sleepUntil = 0; // page.now() at which the pending sleep ends, or Infinity
     let woken = false;
     const resumeChannel = new MessageChannel();
     function resumeGame() {
@@ -55,7 +55,7 @@
         if (!resume) {
             woken = true;
         } else if (document.hidden) {
-            sleepUntil = 0;  // at once when shown
+            sleepUntil = 0; // at once when shown
         } else if (sleepTimer || sleepUntil === Infinity) {
             clearTimeout(sleepTimer);
             sleepTimer = 0;

@@ -28,16 +28,25 @@
         fail(words.noWasm);
     }
     // A script of the page that does not load.
-    window.addEventListener('error', function (event) {
-        const target = event.target;
-        if (target && target.tagName === 'SCRIPT') fail(loadFailure(target.src.split('/').pop()));
-    }, true);
+    window.addEventListener(
+        'error',
+        function (event) {
+            const target = event.target;
+            if (target && target.tagName === 'SCRIPT') fail(loadFailure(target.src.split('/').pop()));
+        },
+        true,
+    );
     // Opened from a file, most browsers refuse the page its program (and say
     // so to no script of the page's): try for it.
     if (location.protocol === 'file:') {
-        fetch('kavalorium.wasm').then(function (response) {
-            if (!response.ok) fail(loadFailure('kavalorium.wasm'));
-        }, function () { fail(loadFailure('kavalorium.wasm')); });
+        fetch('kavalorium.wasm').then(
+            function (response) {
+                if (!response.ok) fail(loadFailure('kavalorium.wasm'));
+            },
+            function () {
+                fail(loadFailure('kavalorium.wasm'));
+            },
+        );
     }
     // The program's own download failing before it runs.
     window.addEventListener('unhandledrejection', function (event) {
@@ -46,6 +55,12 @@
         fail(loadFailure(String((reason && reason.message) || reason || words.downloadFailed).slice(0, 160)));
     });
     Module['onAbort'] = function (what) {
-        fail(loadFailure(String(what || words.stopped).replace(/^abort\(|\)$/g, '').slice(0, 160)));
+        fail(
+            loadFailure(
+                String(what || words.stopped)
+                    .replace(/^abort\(|\)$/g, '')
+                    .slice(0, 160),
+            ),
+        );
     };
 })(kavPage, kavState);

@@ -6,9 +6,18 @@
 // attributes in it. And a press of the start button that comes before the
 // page's script is kept for it, so that one press is enough on a slow network.
 document.documentElement.lang = (navigator.languages || [navigator.language || ''])
-    .map(function (tag) { return String(tag).slice(0, 2).toLowerCase(); })
-    .concat('en').filter(function (code) { return code === 'it' || code === 'en'; })[0];
+    .map(function (tag) {
+        return String(tag).slice(0, 2).toLowerCase();
+    })
+    .concat('en')
+    .filter(function (code) {
+        return code === 'it' || code === 'en';
+    })[0];
 var kavPressed = false;
-addEventListener('click', function (event) {
-    if (event.target.closest && event.target.closest('#start')) kavPressed = true;
-}, true);
+addEventListener(
+    'click',
+    function (event) {
+        if (event.target.closest && event.target.closest('#start')) kavPressed = true;
+    },
+    true,
+);

@@ -14,8 +14,15 @@
     // by the keys held (the rules differ for them).
     const held = new Set();
     const modifier = {
-        shift: 1, ctrl: 2, leftAlt: 4, rightAlt: 8, altGraph: 16, meta: 32,
-        capsLock: 64, numLock: 128, scrollLock: 256,
+        shift: 1,
+        ctrl: 2,
+        leftAlt: 4,
+        rightAlt: 8,
+        altGraph: 16,
+        meta: 32,
+        capsLock: 64,
+        numLock: 128,
+        scrollLock: 256,
     };
     const use = { browser: 0, game: 1, fullScreen: 2 };
     function modifiersOf(event) {
@@ -65,29 +72,46 @@
     function isControl(target) {
         return target && target.id !== 'typing' && (target.tagName === 'BUTTON' || target.tagName === 'INPUT');
     }
-    window.addEventListener('keydown', function (event) {
-        held.add(event.code);
-        if (event.isComposing || event.keyCode === 229) return;
-        if (!state.host) {
-            // Before the game and after it: Enter or Space starts it.
-            if (state.startOffered() && event.target !== document.getElementById('start') &&
-                (event.key === 'Enter' || event.key === ' ') && !event.ctrlKey && !event.altKey &&
-                !event.metaKey) {
-                event.preventDefault();
-                state.start();
+    window.addEventListener(
+        'keydown',
+        function (event) {
+            held.add(event.code);
+            if (event.isComposing || event.keyCode === 229) return;
+            if (!state.host) {
+                // Before the game and after it: Enter or Space starts it.
+                if (
+                    state.startOffered() &&
+                    event.target !== document.getElementById('start') &&
+                    (event.key === 'Enter' || event.key === ' ') &&
+                    !event.ctrlKey &&
+                    !event.altKey &&
+                    !event.metaKey
+                ) {
+                    event.preventDefault();
+                    state.start();
+                }
+                return;
             }
-            return;
-        }
-        if (isControl(event.target) && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) {
-            return;
-        }
-        const how = keyUse(event);
-        if (how === use.browser) return;
-        event.preventDefault();
-        if (how === use.fullScreen && !event.repeat) toggleFullScreen();
-    }, true);
-    window.addEventListener('keyup', function (event) { held.delete(event.code); }, true);
-    window.addEventListener('blur', function () { held.clear(); });
+            if (isControl(event.target) && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) {
+                return;
+            }
+            const how = keyUse(event);
+            if (how === use.browser) return;
+            event.preventDefault();
+            if (how === use.fullScreen && !event.repeat) toggleFullScreen();
+        },
+        true,
+    );
+    window.addEventListener(
+        'keyup',
+        function (event) {
+            held.delete(event.code);
+        },
+        true,
+    );
+    window.addEventListener('blur', function () {
+        held.clear();
+    });
 
     // The on-screen keys: each press goes to the game as the key it names,
     // without taking the focus from the text field of the system's keyboard.
@@ -96,19 +120,27 @@
         if (!button) return;
         event.preventDefault();
         button.classList.add('down');
-        setTimeout(function () { button.classList.remove('down'); }, 120);
+        setTimeout(function () {
+            button.classList.remove('down');
+        }, 120);
         if (button.id === 'letters') return;
         if (!state.host) return;
         sendKey(button.dataset.code, button.dataset.typed ? button.dataset.typed.codePointAt(0) : 0, 0);
     });
-    pad.addEventListener('mousedown', function (event) { event.preventDefault(); });
+    pad.addEventListener('mousedown', function (event) {
+        event.preventDefault();
+    });
     // Before the game and after it, the pad's Enter and its "Any key" start
     // it, as the keyboard's do: on the click that ends the tap, which (unlike
     // the touch's pointerdown) lets the page sound.
     pad.addEventListener('click', function (event) {
         const button = event.target.closest('button');
-        if (button && !state.host && state.startOffered() &&
-            (button.dataset.code === 'Enter' || button.dataset.code === 'Space')) {
+        if (
+            button &&
+            !state.host &&
+            state.startOffered() &&
+            (button.dataset.code === 'Enter' || button.dataset.code === 'Space')
+        ) {
             state.start();
         }
     });
@@ -136,8 +168,12 @@
         field.addEventListener('input', function (event) {
             if (!event.isComposing) typeText(field);
         });
-        field.addEventListener('compositionend', function () { typeText(field); });
-        field.addEventListener('blur', function () { field.remove(); });
+        field.addEventListener('compositionend', function () {
+            typeText(field);
+        });
+        field.addEventListener('blur', function () {
+            field.remove();
+        });
         return field;
     }
     document.getElementById('letters').addEventListener('click', function () {
@@ -171,7 +207,9 @@
         muteButton.setAttribute('title', muted ? words.unmute : words.mute);
         state.applyMute();
     });
-    page.muted = function () { return state.muted; };
+    page.muted = function () {
+        return state.muted;
+    };
     pressed(helpButton, function () {
         const open = document.body.classList.toggle('help-open');
         helpButton.setAttribute('aria-expanded', open ? 'true' : 'false');

@@ -21,8 +21,8 @@
     // than an eighth of its height (a small window), the help folds away
     // behind the "?" button and the buttons go over the border's corner. On a
     // touch screen the bar keeps its room whatever the stage.
-    const wholeStepSlack = 1.05;  // a picture at most 5% larger than a whole step is drawn at the step
-    const foldBelow = 0.88;       // the picture with the bar, as a part of the picture without it
+    const wholeStepSlack = 1.05; // a picture at most 5% larger than a whole step is drawn at the step
+    const foldBelow = 0.88; // the picture with the bar, as a part of the picture without it
     page.placed = undefined;
     function place(x, y, w, h) {
         view.style.left = x + 'px';

@@ -21,7 +21,7 @@
     const view = document.getElementById('screen');
     const viewContext = view.getContext('2d', { alpha: false, desynchronized: true });
     let framePending = false;
-    let fullNext = true;  // the canvas lost what it showed
+    let fullNext = true; // the canvas lost what it showed
     let blinkTimer = 0;
     let shownBorder = -1;
 
@@ -67,8 +67,13 @@
             view.width = width;
             view.height = height;
         }
-        if (!pixels || pixels.data.buffer !== heap.buffer || pixelsAt !== at || pixels.width !== width ||
-            pixels.height !== height) {
+        if (
+            !pixels ||
+            pixels.data.buffer !== heap.buffer ||
+            pixelsAt !== at ||
+            pixels.width !== width ||
+            pixels.height !== height
+        ) {
             pixels = new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
             pixelsAt = at;
         }

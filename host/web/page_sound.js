@@ -10,15 +10,15 @@
     // browser's own output buffer and the system's then follow). The first
     // block after silence fixes the frame; the blocks that follow it join on
     // without a gap. Everything goes through one gain, the page's mute.
-    const lead = 0.035;  // seconds from a change of the speaker to its rendering
-    let audio = null;      // { context, node, gain } once the worklet runs
-    const restAfter = 2000;  // ms without sound before the device is let go
+    const lead = 0.035; // seconds from a change of the speaker to its rendering
+    let audio = null; // { context, node, gain } once the worklet runs
+    const restAfter = 2000; // ms without sound before the device is let go
     let restTimer = 0;
     let nextFrame = 0;
     let pumpTimer = 0;
     let pumping = false;
     page.audioStats = { blocks: 0, lateFrames: 0, lateBlocks: 0 };
-    let resting = false;  // the device was let go: the next sound makes a new one
+    let resting = false; // the device was let go: the next sound makes a new one
 
     page.startAudio = function () {
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -46,23 +46,30 @@
             ready(null);
             return;
         }
-        context.audioWorklet.addModule('speaker.js').then(function () {
-            const node = new AudioWorkletNode(context, 'kav-speaker',
-                                              { numberOfInputs: 0, outputChannelCount: [1] });
-            node.port.onmessage = function (event) {
-                if (event.data.played) {
-                    if (window.kavAudioPlayedTap) window.kavAudioPlayedTap(event.data.frame, event.data.played);
-                    return;
-                }
-                page.audioStats.lateBlocks += 1;
-                page.audioStats.lateFrames += event.data.late;
-            };
-            // A test that listens (window.kavAudioPlayedTap) hears what the
-            // worklet plays, as well as what it is handed (kavAudioTap).
-            if (window.kavAudioPlayedTap) node.port.postMessage({ tap: true });
-            node.connect(gain);
-            ready(node);
-        }, function () { ready(null); });
+        context.audioWorklet.addModule('speaker.js').then(
+            function () {
+                const node = new AudioWorkletNode(context, 'kav-speaker', {
+                    numberOfInputs: 0,
+                    outputChannelCount: [1],
+                });
+                node.port.onmessage = function (event) {
+                    if (event.data.played) {
+                        if (window.kavAudioPlayedTap) window.kavAudioPlayedTap(event.data.frame, event.data.played);
+                        return;
+                    }
+                    page.audioStats.lateBlocks += 1;
+                    page.audioStats.lateFrames += event.data.late;
+                };
+                // A test that listens (window.kavAudioPlayedTap) hears what the
+                // worklet plays, as well as what it is handed (kavAudioTap).
+                if (window.kavAudioPlayedTap) node.port.postMessage({ tap: true });
+                node.connect(gain);
+                ready(node);
+            },
+            function () {
+                ready(null);
+            },
+        );
     };
     page.audioReady = function () {
         return audio !== null || resting;
@@ -96,11 +103,11 @@
         return Math.round(Math.max(at, now) * rate);
     }
 
-    const pendingBlocks = [];  // while the device starts or resumes
+    const pendingBlocks = []; // while the device starts or resumes
     function send(block, startsRun) {
         if (startsRun) nextFrame = startFrame(block.pageMs);
         const frame = nextFrame;
-        nextFrame += block.samples.length;  // before the samples move to the worklet
+        nextFrame += block.samples.length; // before the samples move to the worklet
         page.audioStats.blocks += 1;
         if (audio.node) {
             audio.node.port.postMessage({ frame: frame, samples: block.samples }, [block.samples.buffer]);
@@ -124,11 +131,16 @@
     function resumeAudio() {
         if (!audio || document.hidden) return;
         const context = audio.context;
-        context.resume().then(function () {
-            if (audio && audio.context === context && !document.hidden) {
-                pendingBlocks.splice(0).forEach(function (b, i) { send(b, i === 0 || b.startsRun); });
-            }
-        }, function () {});
+        context.resume().then(
+            function () {
+                if (audio && audio.context === context && !document.hidden) {
+                    pendingBlocks.splice(0).forEach(function (b, i) {
+                        send(b, i === 0 || b.startsRun);
+                    });
+                }
+            },
+            function () {},
+        );
     }
     page.audioPush = function (samples, pageMs, startsRun) {
         if (!audio && !resting) return;
@@ -141,8 +153,7 @@
             if (pendingBlocks.length === 1) page.startAudio();
             return;
         }
-        if (audio.context.state === 'running' && pendingBlocks.length === 0 &&
-            !document.hidden) {
+        if (audio.context.state === 'running' && pendingBlocks.length === 0 && !document.hidden) {
             send(block, startsRun);
             return;
         }

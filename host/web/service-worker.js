@@ -5,11 +5,26 @@
 'use strict';
 
 const store = 'kavalorium';
-const files = ['./', 'index.html', 'page.js', 'kavalorium.js', 'kavalorium.wasm', 'speaker.js', 'manifest.webmanifest',
-               'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+const files = [
+    './',
+    'index.html',
+    'page.js',
+    'kavalorium.js',
+    'kavalorium.wasm',
+    'speaker.js',
+    'manifest.webmanifest',
+    'icon-192.png',
+    'icon-512.png',
+    'icon-maskable-512.png',
+];
 
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(store).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+    event.waitUntil(
+        caches
+            .open(store)
+            .then((cache) => cache.addAll(files))
+            .then(() => self.skipWaiting()),
+    );
 });
 
 self.addEventListener('activate', (event) => {
@@ -19,12 +34,20 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
     const request = event.request;
     if (request.method !== 'GET' || !request.url.startsWith(self.registration.scope)) return;
-    event.respondWith(fetch(request).then((response) => {
-        if (response.ok) {
-            const copy = response.clone();
-            event.waitUntil(caches.open(store).then((cache) => cache.put(request, copy)));
-        }
-        return response;
-    }, () => caches.open(store).then((cache) => cache.match(request, { ignoreSearch: true }))
-        .then((kept) => kept || Response.error())));
+    event.respondWith(
+        fetch(request).then(
+            (response) => {
+                if (response.ok) {
+                    const copy = response.clone();
+                    event.waitUntil(caches.open(store).then((cache) => cache.put(request, copy)));
+                }
+                return response;
+            },
+            () =>
+                caches
+                    .open(store)
+                    .then((cache) => cache.match(request, { ignoreSearch: true }))
+                    .then((kept) => kept || Response.error()),
+        ),
+    );
 });

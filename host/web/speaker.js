@@ -6,7 +6,7 @@ class KavSpeaker extends AudioWorkletProcessor {
     constructor() {
         super();
         this.blocks = [];
-        this.tapping = false;  // sends back what it plays (for tests)
+        this.tapping = false; // sends back what it plays (for tests)
         this.port.onmessage = (event) => {
             if (event.data.tap !== undefined) this.tapping = event.data.tap;
             else this.blocks.push(event.data);

@@ -19,27 +19,49 @@ function timerCounter() {
     const pending = new Set();
     const { setTimeout: set, clearTimeout: clear, setInterval: every, clearInterval: stop } = window;
     window.setTimeout = function (f, ms, ...rest) {
-        const id = set.call(window, function (...a) { pending.delete(id); return f.apply(this, a); }, ms, ...rest);
+        const id = set.call(
+            window,
+            function (...a) {
+                pending.delete(id);
+                return f.apply(this, a);
+            },
+            ms,
+            ...rest,
+        );
         pending.add(id);
         return id;
     };
-    window.clearTimeout = function (id) { pending.delete(id); return clear.call(window, id); };
-    window.setInterval = function (...a) { const id = every.apply(window, a); pending.add(id); return id; };
-    window.clearInterval = function (id) { pending.delete(id); return stop.call(window, id); };
+    window.clearTimeout = function (id) {
+        pending.delete(id);
+        return clear.call(window, id);
+    };
+    window.setInterval = function (...a) {
+        const id = every.apply(window, a);
+        pending.add(id);
+        return id;
+    };
+    window.clearInterval = function (id) {
+        pending.delete(id);
+        return stop.call(window, id);
+    };
     window.kavTimers = () => pending.size;
 }
 
 test('axe finds nothing at any screen, and nothing grows with play', { timeout: 360_000 }, async (t) => {
-    const { page, errors, close } = await openPage(siteFolder(), [pageHelpers, timerCounter],
-                                                   { viewport: { width: 1366, height: 768 } });
+    const { page, errors, close } = await openPage(siteFolder(), [pageHelpers, timerCounter], {
+        viewport: { width: 1366, height: 768 },
+    });
     t.after(close);
     const cdp = await page.createCDPSession();
     await cdp.send('Performance.enable');
     const violations = {};
     const check = async (screen) => {
         if (!(await page.evaluate(() => typeof axe !== 'undefined'))) await page.evaluate(axeSource);
-        const found = await page.evaluate(async () => (await axe.run(document, { resultTypes: ['violations'] }))
-            .violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+        const found = await page.evaluate(async () =>
+            (await axe.run(document, { resultTypes: ['violations'] })).violations.map(
+                (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`,
+            ),
+        );
         if (found.length) violations[screen] = found;
     };
     const counts = async () => {
@@ -56,8 +78,11 @@ test('axe finds nothing at any screen, and nothing grows with play', { timeout: 
             return { timers: window.kavTimers(), readingNodes: nodes, lines: reading.childElementCount };
         });
         assert.ok(page_.lines <= 200, `${page_.lines} lines in the log`);
-        return { listeners: metric('JSEventListeners'), nodes: metric('Nodes') - page_.readingNodes,
-                 timers: page_.timers };
+        return {
+            listeners: metric('JSEventListeners'),
+            nodes: metric('Nodes') - page_.readingNodes,
+            timers: page_.timers,
+        };
     };
     const player = keyboardPlayer(page);
 
@@ -104,8 +129,12 @@ test('axe finds nothing at any screen, and nothing grows with play', { timeout: 
     let menu = false;
     for (let press = 0; press < 30 && !menu; ++press) {
         await player.press('Space');
-        menu = await page.waitForFunction(() => kavShot(640).cell(2, 2) === 0x0000aa, { timeout: 1000, polling: 50 })
-            .then(() => true, () => false);
+        menu = await page
+            .waitForFunction(() => kavShot(640).cell(2, 2) === 0x0000aa, { timeout: 1000, polling: 50 })
+            .then(
+                () => true,
+                () => false,
+            );
     }
     assert.ok(menu, 'the standings never gave way to the menu');
     await player.press('Escape');

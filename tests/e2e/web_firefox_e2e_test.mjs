@@ -9,9 +9,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
-import { assertFills, keyboardPlayer, pageHelpers, pictureRoom, playGame, resizedRoom, screens, startToRegistration,
-         waitForScreen } from './web_game.mjs';
-
+import {
+    assertFills,
+    keyboardPlayer,
+    pageHelpers,
+    pictureRoom,
+    playGame,
+    resizedRoom,
+    screens,
+    startToRegistration,
+    waitForScreen,
+} from './web_game.mjs';
 
 test('Firefox plays a game from the title to the standings, the race sounding', { timeout: 200_000 }, async (t) => {
     const { page, errors, requests, site, close } = await openPage(siteFolder(), pageHelpers, { firefox: true });
@@ -29,12 +37,20 @@ test('Firefox plays a game from the title to the standings, the race sounding', 
     }
     let blocks = 0;
     await playGame(page, errors, keyboardPlayer(page), {
-        atStartLine: () => page.evaluate(() => { window.kavAudioBlocks = []; }),
-        afterRace: async () => { blocks = await page.evaluate(() => window.kavAudioBlocks.length); },
+        atStartLine: () =>
+            page.evaluate(() => {
+                window.kavAudioBlocks = [];
+            }),
+        afterRace: async () => {
+            blocks = await page.evaluate(() => window.kavAudioBlocks.length);
+        },
     });
     assert.ok(blocks > 20, `${blocks} blocks of sound in the race`);
     assert.ok(await page.evaluate(() => kavPage.audioStats.worklet), 'the sound went through the worklet');
-    assert.deepEqual(requests.filter((url) => !url.startsWith(site)), []);
+    assert.deepEqual(
+        requests.filter((url) => !url.startsWith(site)),
+        [],
+    );
     assert.deepEqual(errors, []);
 });
 
@@ -53,8 +69,10 @@ test('the audio device is let go after a beep, also behind a tab put away at onc
     };
     // The device goes some two seconds after the beep: the test waits for
     // that, as long as a busy machine needs.
-    const letGo = (what) => page.waitForFunction(() => !kavPage.audioContext(), { timeout: 60_000 })
-        .catch(() => assert.fail(`the device was not let go: ${what}`));
+    const letGo = (what) =>
+        page
+            .waitForFunction(() => !kavPage.audioContext(), { timeout: 60_000 })
+            .catch(() => assert.fail(`the device was not let go: ${what}`));
     await beep();
     await letGo('after a beep');
     await beep();
@@ -69,13 +87,20 @@ test('the audio device is let go after a beep, also behind a tab put away at onc
 });
 
 test('in Firefox the first tap starts the game, and the picture fills the window', { timeout: 90_000 }, async (t) => {
-    const { page, errors, close } = await openPage(siteFolder(), pageHelpers,
-                                                   { firefox: true, viewport: { width: 1366, height: 768 } });
+    const { page, errors, close } = await openPage(siteFolder(), pageHelpers, {
+        firefox: true,
+        viewport: { width: 1366, height: 768 },
+    });
     t.after(close);
     await page.waitForFunction(() => kavPage.ready === true, { timeout: 30_000 });
     await page.tap('#start');
     await waitForScreen(page, errors, 'title', screens.title);
-    for (const [width, height] of [[1920, 969], [1366, 768], [1280, 720], [800, 660]]) {
+    for (const [width, height] of [
+        [1920, 969],
+        [1366, 768],
+        [1280, 720],
+        [800, 660],
+    ]) {
         assertFills(await resizedRoom(page, width, height), `${width}x${height}`);
     }
     assert.deepEqual(errors, []);

@@ -6,9 +6,17 @@ import { clickToStart } from './web_page.mjs';
 
 // PC colours as the page draws them.
 export const colour = {
-    black: 0x000000, blue: 0x0000aa, green: 0x00aa00, red: 0xaa0000, magenta: 0xaa00aa,
-    brown: 0xaa5500, lightGreen: 0x55ff55, lightCyan: 0x55ffff, lightRed: 0xff5555,
-    yellow: 0xffff55, white: 0xffffff,
+    black: 0x000000,
+    blue: 0x0000aa,
+    green: 0x00aa00,
+    red: 0xaa0000,
+    magenta: 0xaa00aa,
+    brown: 0xaa5500,
+    lightGreen: 0x55ff55,
+    lightCyan: 0x55ffff,
+    lightRed: 0xff5555,
+    yellow: 0xffff55,
+    white: 0xffffff,
 };
 export const hex = (c) => (0x1000000 + c).toString(16).slice(1).toUpperCase();
 
@@ -21,8 +29,7 @@ export function pageHelpers() {
     window.kavShot = function (pictureWidth) {
         const canvas = document.getElementById('screen');
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        const border = getComputedStyle(document.getElementById('stage')).backgroundColor
-            .match(/\d+/g).map(Number);
+        const border = getComputedStyle(document.getElementById('stage')).backgroundColor.match(/\d+/g).map(Number);
         const shot = {
             pixel: (px, py) => {
                 if (canvas.width !== pictureWidth) return -1;
@@ -45,45 +52,101 @@ export function pageHelpers() {
     window.kavAudioTap = (samples, pageMs, startsRun) =>
         window.kavAudioBlocks.push({ samples: Array.from(samples), pageMs, startsRun });
     window.kavAudioPlayed = [];
-    window.kavAudioPlayedTap = (frame, samples) =>
-        window.kavAudioPlayed.push({ frame, samples: Array.from(samples) });
+    window.kavAudioPlayedTap = (frame, samples) => window.kavAudioPlayed.push({ frame, samples: Array.from(samples) });
 }
 
 /// The screens of a game: the picture's width, what shows it, and the cells
 /// reported when it does not come.
 export const screens = {
     // Brown in a light green border.
-    title: { width: 640, cells: [[2, 40], [24, 80]],
-             test: (s, c) => s.border() === c.lightGreen && s.cell(2, 40) === c.brown && s.cell(24, 80) === c.brown },
+    title: {
+        width: 640,
+        cells: [
+            [2, 40],
+            [24, 80],
+        ],
+        test: (s, c) => s.border() === c.lightGreen && s.cell(2, 40) === c.brown && s.cell(24, 80) === c.brown,
+    },
     // Blue, the title line red from column 25 to 59.
-    menu: { width: 640, cells: [[2, 2], [5, 25], [5, 59], [5, 60]],
-            test: (s, c) => s.cell(2, 2) === c.blue && s.cell(5, 25) === c.red && s.cell(5, 59) === c.red &&
-                s.cell(5, 60) === c.blue && s.cell(10, 15, 7, 7) === c.red },
-    registration: { width: 640, cells: [[2, 2], [5, 25]],
-                    test: (s, c) => s.cell(2, 2) === c.brown && s.cell(5, 25) === c.brown },
+    menu: {
+        width: 640,
+        cells: [
+            [2, 2],
+            [5, 25],
+            [5, 59],
+            [5, 60],
+        ],
+        test: (s, c) =>
+            s.cell(2, 2) === c.blue &&
+            s.cell(5, 25) === c.red &&
+            s.cell(5, 59) === c.red &&
+            s.cell(5, 60) === c.blue &&
+            s.cell(10, 15, 7, 7) === c.red,
+    },
+    registration: {
+        width: 640,
+        cells: [
+            [2, 2],
+            [5, 25],
+        ],
+        test: (s, c) => s.cell(2, 2) === c.brown && s.cell(5, 25) === c.brown,
+    },
     // Blue, the first player's entry light green on red in row 2, the horse
     // list on brown.
-    betting: { width: 640, cells: [[4, 2], [2, 11], [9, 28]],
-               test: (s, c) => s.cell(4, 2) === c.blue && s.cell(2, 11) === c.red &&
-                   s.cellHas(2, 1, c.lightGreen) && s.cell(9, 28) === c.brown },
+    betting: {
+        width: 640,
+        cells: [
+            [4, 2],
+            [2, 11],
+            [9, 28],
+        ],
+        test: (s, c) =>
+            s.cell(4, 2) === c.blue &&
+            s.cell(2, 11) === c.red &&
+            s.cellHas(2, 1, c.lightGreen) &&
+            s.cell(9, 28) === c.brown,
+    },
     startLine: { width: 640, cells: [[14, 6]], test: (s, c) => s.cell(14, 6) === c.magenta },
     // Light green, yellow finish lines, light red horses in all five lanes.
-    race: { width: 320, cells: [[2, 7]],
-            test: (s, c) => {
-                const horse = (lane) => {
-                    for (let y = 40 * (lane - 1); y < 40 * (lane - 1) + 8; ++y)
-                        for (let x = 0; x < 320; ++x) if (s.pixel(x, y) === c.lightRed) return true;
-                    return false;
-                };
-                return s.border() === c.lightGreen && s.pixel(50, 10) === c.lightGreen &&
-                    s.pixel(318, 30) === c.yellow && s.pixel(313, 150) === c.yellow && [1, 2, 3, 4, 5].every(horse);
-            } },
+    race: {
+        width: 320,
+        cells: [[2, 7]],
+        test: (s, c) => {
+            const horse = (lane) => {
+                for (let y = 40 * (lane - 1); y < 40 * (lane - 1) + 8; ++y)
+                    for (let x = 0; x < 320; ++x) if (s.pixel(x, y) === c.lightRed) return true;
+                return false;
+            };
+            return (
+                s.border() === c.lightGreen &&
+                s.pixel(50, 10) === c.lightGreen &&
+                s.pixel(318, 30) === c.yellow &&
+                s.pixel(313, 150) === c.yellow &&
+                [1, 2, 3, 4, 5].every(horse)
+            );
+        },
+    },
     // Light cyan border, rows of small white boxes on red, the caption box on
     // green around a black panel, the money box on green.
-    standings: { width: 640, cells: [[1, 2], [7, 21], [11, 30], [19, 7]],
-                 test: (s, c) => s.border() === c.lightCyan && s.cellHas(1, 2, c.white) && s.cellHas(1, 2, c.red) &&
-                     s.cellHas(16, 79, c.white) && s.cell(7, 21) === c.green && s.cell(11, 30) === c.black &&
-                     s.cellHas(6, 20, c.yellow) && s.cell(19, 7) === c.green && s.cellHas(18, 1, c.black) },
+    standings: {
+        width: 640,
+        cells: [
+            [1, 2],
+            [7, 21],
+            [11, 30],
+            [19, 7],
+        ],
+        test: (s, c) =>
+            s.border() === c.lightCyan &&
+            s.cellHas(1, 2, c.white) &&
+            s.cellHas(1, 2, c.red) &&
+            s.cellHas(16, 79, c.white) &&
+            s.cell(7, 21) === c.green &&
+            s.cell(11, 30) === c.black &&
+            s.cellHas(6, 20, c.yellow) &&
+            s.cell(19, 7) === c.green &&
+            s.cellHas(18, 1, c.black),
+    },
 };
 
 /// Waits until `screen` shows; fails with what the canvas shows instead.
@@ -94,14 +157,20 @@ export async function waitForScreen(page, problems, what, screen, timeout = 30_0
     try {
         await page.waitForFunction(probe, { timeout, polling: 50 }, screen.width, colour);
     } catch {
-        const seen = await page.evaluate((w, cells) => {
-            const s = kavShot(w);
-            return { size: s.size, place: s.place, border: s.border(), cells: cells.map(([r, c]) => s.cell(r, c)) };
-        }, screen.width, screen.cells);
-        assert.fail(`${what}: canvas ${seen.size.join('x')}, picture at ${JSON.stringify(seen.place)}, ` +
-                    `border ${hex(seen.border)}, ` +
-                    screen.cells.map(([r, c], i) => `cell ${r},${c} ${hex(seen.cells[i])}`).join(', ') +
-                    (problems.length ? `; page errors: ${problems.join('; ')}` : ''));
+        const seen = await page.evaluate(
+            (w, cells) => {
+                const s = kavShot(w);
+                return { size: s.size, place: s.place, border: s.border(), cells: cells.map(([r, c]) => s.cell(r, c)) };
+            },
+            screen.width,
+            screen.cells,
+        );
+        assert.fail(
+            `${what}: canvas ${seen.size.join('x')}, picture at ${JSON.stringify(seen.place)}, ` +
+                `border ${hex(seen.border)}, ` +
+                screen.cells.map(([r, c], i) => `cell ${r},${c} ${hex(seen.cells[i])}`).join(', ') +
+                (problems.length ? `; page errors: ${problems.join('; ')}` : ''),
+        );
     }
 }
 
@@ -186,10 +255,18 @@ export async function playGame(page, problems, player, { atStartLine, afterRace 
     let menu = false;
     for (let press = 0; press < 30 && !menu; ++press) {
         await player.press('Space');
-        menu = await page.waitForFunction(() => {
-            const s = kavShot(640);
-            return s.cell(2, 2) === 0x0000aa && s.cell(5, 25) === 0xaa0000;
-        }, { timeout: 1000, polling: 50 }).then(() => true, () => false);
+        menu = await page
+            .waitForFunction(
+                () => {
+                    const s = kavShot(640);
+                    return s.cell(2, 2) === 0x0000aa && s.cell(5, 25) === 0xaa0000;
+                },
+                { timeout: 1000, polling: 50 },
+            )
+            .then(
+                () => true,
+                () => false,
+            );
     }
     assert.ok(menu, 'the standings never gave way to the menu');
     await player.press('Escape');
@@ -218,8 +295,11 @@ export async function pictureRoom(page) {
         const canvas = document.getElementById('screen').getBoundingClientRect();
         const folded = document.body.classList.contains('folded-help');
         return {
-            ratio: window.devicePixelRatio, stage: { w: stage.width, h: stage.height },
-            above: stage.height, folded, placed: kavPage.placed,
+            ratio: window.devicePixelRatio,
+            stage: { w: stage.width, h: stage.height },
+            above: stage.height,
+            folded,
+            placed: kavPage.placed,
             shown: { x: canvas.left - stage.left, y: canvas.top - stage.top, w: canvas.width, h: canvas.height },
         };
     });
@@ -234,11 +314,19 @@ export function assertFills(room, what) {
     const [x, y, w, h] = [placed.x, placed.y, placed.w, placed.h].map(device);
     assert.ok([x, y, w, h].every(Number.isInteger), `${what}: ${[x, y, w, h]} device pixels`);
     assert.equal(w * 3, h * 4, `${what}: ${w} x ${h} is not 4:3`);
-    assert.ok(placed.x >= 0 && placed.y >= 0 && placed.x + placed.w <= room.stage.w + 0.01 &&
-              placed.y + placed.h <= room.above + 0.01, `${what}: ${JSON.stringify(room)}`);
-    for (const k of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(room.shown[k] - placed[k]) < 0.02, `${what}: shown at ${k}`);
+    assert.ok(
+        placed.x >= 0 &&
+            placed.y >= 0 &&
+            placed.x + placed.w <= room.stage.w + 0.01 &&
+            placed.y + placed.h <= room.above + 0.01,
+        `${what}: ${JSON.stringify(room)}`,
+    );
+    for (const k of ['x', 'y', 'w', 'h'])
+        assert.ok(Math.abs(room.shown[k] - placed[k]) < 0.02, `${what}: shown at ${k}`);
     const largest = Math.min(device(room.stage.w), (device(room.above) * 4) / 3);
     const step = Math.floor(largest / 640) * 640;
-    assert.ok(w > largest - 8 || (w === step && largest <= step * 1.05),
-              `${what}: ${w} device pixels wide where ${largest} fit`);
+    assert.ok(
+        w > largest - 8 || (w === step && largest <= step * 1.05),
+        `${what}: ${w} device pixels wide where ${largest} fit`,
+    );
 }

@@ -22,8 +22,18 @@ export function findProgram(name) {
 }
 
 /// Every file of the built page.
-export const siteFiles = ['icon-192.png', 'icon-512.png', 'icon-maskable-512.png', 'index.html', 'kavalorium.js',
-                          'kavalorium.wasm', 'manifest.webmanifest', 'page.js', 'service-worker.js', 'speaker.js'];
+export const siteFiles = [
+    'icon-192.png',
+    'icon-512.png',
+    'icon-maskable-512.png',
+    'index.html',
+    'kavalorium.js',
+    'kavalorium.wasm',
+    'manifest.webmanifest',
+    'page.js',
+    'service-worker.js',
+    'speaker.js',
+];
 
 /// The built page's folder (KAV_WEB_SITE), checked to hold the page's files
 /// and nothing else.
@@ -39,8 +49,12 @@ export function siteFolder() {
 }
 
 const types = {
-    '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
-    '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.wasm': 'application/wasm',
+    '.css': 'text/css',
+    '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
 };
 
 /// The folder of the test server the page is served from: a folder of its
@@ -81,15 +95,23 @@ export async function serve(folder, prefix = sitePath, hold = null) {
 /// test may stop to take the network away.
 /// `helpers` is one function or a list of them; with `go` false the page is
 /// not loaded yet; `hold` is the server's (see serve).
-export async function openPage(folder, helpers,
-                               { viewport = { width: 800, height: 660 }, hostName, go = true, firefox = false,
-                                 hold = null } = {}) {
+export async function openPage(
+    folder,
+    helpers,
+    { viewport = { width: 800, height: 660 }, hostName, go = true, firefox = false, hold = null } = {},
+) {
     const program = firefox ? findProgram('firefox-esr') || findProgram('firefox') : findProgram('chromium');
     if (!program) throw new Error(`${firefox ? 'firefox-esr' : 'chromium'} is not installed`);
     const server = await serve(folder, sitePath, hold);
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-web-'));
-    let args = ['--headless=new', '--disable-gpu', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run'];
+    let args = [
+        '--headless=new',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        '--no-first-run',
+    ];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     if (hostName) args.push(`--host-resolver-rules=MAP ${hostName} 127.0.0.1`);
     // Firefox through WebDriver BiDi, with the preferences of a quiet test
@@ -102,10 +124,18 @@ export async function openPage(folder, helpers,
         fs.rmSync(profile, { recursive: true, force: true });
     };
     try {
-        browser = await puppeteer.launch(firefox
-            ? { browser: 'firefox', executablePath: program, userDataDir: profile, headless: true, args,
-                defaultViewport: viewport }
-            : { executablePath: program, userDataDir: profile, args, pipe: true, defaultViewport: viewport });
+        browser = await puppeteer.launch(
+            firefox
+                ? {
+                      browser: 'firefox',
+                      executablePath: program,
+                      userDataDir: profile,
+                      headless: true,
+                      args,
+                      defaultViewport: viewport,
+                  }
+                : { executablePath: program, userDataDir: profile, args, pipe: true, defaultViewport: viewport },
+        );
         const page = await browser.newPage();
         const errors = [];
         const requests = [];
@@ -130,8 +160,10 @@ export async function clickToStart(page, errors = [], how = 'click') {
         await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 30_000 });
     } catch {
         const text = await page.evaluate(() => document.getElementById('cover-text').textContent);
-        throw new Error(`the page never offered to start: it shows "${text}"` +
-                        (errors.length ? `; page errors: ${errors.join('; ')}` : ''));
+        throw new Error(
+            `the page never offered to start: it shows "${text}"` +
+                (errors.length ? `; page errors: ${errors.join('; ')}` : ''),
+        );
     }
     if (how === 'click') await page.click('#start');
     else if (how === 'tap') await page.tap('#start');
@@ -168,8 +200,8 @@ export function browserProcesses(pid) {
         }
         // Chromium's renderers; Firefox's content processes of tabs (whose
         // arguments its fork server gives as one line, ending in "tab").
-        const renderer = command.includes('--type=renderer') ||
-            (command.includes('-contentproc') && /[\s\0]tab\0*$/.test(command));
+        const renderer =
+            command.includes('--type=renderer') || (command.includes('-contentproc') && /[\s\0]tab\0*$/.test(command));
         return { pid: p, renderer };
     });
 }

@@ -24,10 +24,14 @@ function counters() {
     const setTimeoutOf = window.setTimeout;
     window.setTimeout = function (callback, ...rest) {
         count.timers += 1;
-        return setTimeoutOf.call(this, function (...args) {
-            count.fired += 1;
-            return callback.apply(this, args);
-        }, ...rest);
+        return setTimeoutOf.call(
+            this,
+            function (...args) {
+                count.fired += 1;
+                return callback.apply(this, args);
+            },
+            ...rest,
+        );
     };
     const setIntervalOf = window.setInterval;
     window.setInterval = function (...args) {
@@ -81,61 +85,70 @@ const still = { timers: 0, fired: 0, intervals: 0, frames: 0, messages: 0, timed
 function assertBlinks(what, seen, turn) {
     const { ms, ...counts } = seen;
     const most = Math.floor(ms / turn) + 1;
-    assert.ok(counts.pictures >= 1 && counts.pictures <= most,
-              `${what}: ${counts.pictures} pictures in ${ms.toFixed(0)} ms, turns of ${turn} ms`);
-    assert.deepEqual(counts, { ...still, timers: counts.pictures, fired: counts.pictures, pictures: counts.pictures },
-                     `${what}: a timer and a picture a turn and nothing else`);
+    assert.ok(
+        counts.pictures >= 1 && counts.pictures <= most,
+        `${what}: ${counts.pictures} pictures in ${ms.toFixed(0)} ms, turns of ${turn} ms`,
+    );
+    assert.deepEqual(
+        counts,
+        { ...still, timers: counts.pictures, fired: counts.pictures, pictures: counts.pictures },
+        `${what}: a timer and a picture a turn and nothing else`,
+    );
 }
 
-test('at a wait for a key the page does nothing; a blink is a timer and a picture a turn', {
-    timeout: 120_000,
-}, async (t) => {
-    const { page, browser, errors, close } = await openPage(siteFolder(), [pageHelpers, counters]);
-    t.after(close);
-    await clickToStart(page, errors);
+test(
+    'at a wait for a key the page does nothing; a blink is a timer and a picture a turn',
+    {
+        timeout: 120_000,
+    },
+    async (t) => {
+        const { page, browser, errors, close } = await openPage(siteFolder(), [pageHelpers, counters]);
+        t.after(close);
+        await clickToStart(page, errors);
 
-    const assertStill = async (what) => {
-        const { ms, ...counts } = await countWait(page);
-        assert.deepEqual(counts, still, `${what}: the page woke in ${ms.toFixed(0)} ms of a wait`);
-    };
-    await waitForScreen(page, errors, 'title', screens.title);
-    await assertStill('the title');
+        const assertStill = async (what) => {
+            const { ms, ...counts } = await countWait(page);
+            assert.deepEqual(counts, still, `${what}: the page woke in ${ms.toFixed(0)} ms of a wait`);
+        };
+        await waitForScreen(page, errors, 'title', screens.title);
+        await assertStill('the title');
 
-    await page.keyboard.press('Space');
-    await waitForScreen(page, errors, 'menu', screens.menu);
-    assertBlinks('the menu', await countWait(page), 266.667);
-    // A hidden tab's blink stops with its clock; shown again, it goes on.
-    const other = await browser.newPage();
-    await other.bringToFront();
-    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
-    await assertStill('the menu in a hidden tab');
-    await page.bringToFront();
-    await other.close();
-    assertBlinks('the menu shown again', await countWait(page), 266.667);
+        await page.keyboard.press('Space');
+        await waitForScreen(page, errors, 'menu', screens.menu);
+        assertBlinks('the menu', await countWait(page), 266.667);
+        // A hidden tab's blink stops with its clock; shown again, it goes on.
+        const other = await browser.newPage();
+        await other.bringToFront();
+        assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+        await assertStill('the menu in a hidden tab');
+        await page.bringToFront();
+        await other.close();
+        assertBlinks('the menu shown again', await countWait(page), 266.667);
 
-    await page.keyboard.press('F1');
-    await sleep(500);
-    await assertStill('the instructions');
+        await page.keyboard.press('F1');
+        await sleep(500);
+        await assertStill('the instructions');
 
-    await page.keyboard.press('Space');
-    await waitForScreen(page, errors, 'menu', screens.menu);
-    await page.keyboard.press('F2');
-    await waitForScreen(page, errors, 'registration', screens.registration);
-    assertBlinks('the number of players', await countWait(page), 133.333);
+        await page.keyboard.press('Space');
+        await waitForScreen(page, errors, 'menu', screens.menu);
+        await page.keyboard.press('F2');
+        await waitForScreen(page, errors, 'registration', screens.registration);
+        assertBlinks('the number of players', await countWait(page), 133.333);
 
-    await page.keyboard.type('1', { delay: 40 });
-    await page.keyboard.press('Enter');
-    await sleep(300);
-    await page.keyboard.type('Anna', { delay: 40 });
-    assertBlinks('a name typed', await countWait(page), 133.333);
+        await page.keyboard.type('1', { delay: 40 });
+        await page.keyboard.press('Enter');
+        await sleep(300);
+        await page.keyboard.type('Anna', { delay: 40 });
+        assertBlinks('a name typed', await countWait(page), 133.333);
 
-    await page.keyboard.press('Enter');
-    await waitForScreen(page, errors, 'betting', screens.betting);
-    await page.keyboard.type('1', { delay: 40 });
-    await page.keyboard.press('Enter');
-    await page.keyboard.type('10', { delay: 40 });
-    await page.keyboard.press('Enter');
-    await waitForScreen(page, errors, 'start line', screens.startLine);
-    await assertStill('the start line');
-    assert.deepEqual(errors, []);
-});
+        await page.keyboard.press('Enter');
+        await waitForScreen(page, errors, 'betting', screens.betting);
+        await page.keyboard.type('1', { delay: 40 });
+        await page.keyboard.press('Enter');
+        await page.keyboard.type('10', { delay: 40 });
+        await page.keyboard.press('Enter');
+        await waitForScreen(page, errors, 'start line', screens.startLine);
+        await assertStill('the start line');
+        assert.deepEqual(errors, []);
+    },
+);
