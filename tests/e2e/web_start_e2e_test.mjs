@@ -76,8 +76,8 @@ test('the page asks for all it needs at once, shows its start at once, and start
     assert.ok(files.length <= 8, `the first visit asked for ${files.join(', ')}`);
     // The whole program instrumented for its waits came to 135 KB; only
     // what can wait instrumented, 102.6 KB; without the clean-up trampolines
-    // of exceptions, the library's formatted printing and its large-argument
-    // sine, 78.4 KB.
+    // of exceptions, the library's formatted printing, its large-argument
+    // sine and the types' names, 76.9 KB.
     assert.ok(gzipped <= 80_000, `the first visit is ${gzipped} bytes gzipped`);
     assert.deepEqual(errors, []);
 });
