@@ -13,6 +13,7 @@
 #include "console/data_reader.hpp"
 #include "console/description.hpp"
 #include "console/graphics_screen.hpp"
+#include "console/guard_mutex.hpp"
 #include "console/host_output.hpp"
 #include "console/keyboard.hpp"
 #include "console/keys.hpp"
@@ -240,7 +241,7 @@ class Console {
     std::uint64_t published_graphics_revision_ = ~std::uint64_t{0};
     bool published_cursor_visible_ = false;
     std::uint64_t published_description_ = 0;
-    mutable std::mutex snapshot_mutex_;
+    mutable GuardMutex snapshot_mutex_;
     Snapshot published_;
 };
 

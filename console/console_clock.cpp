@@ -2,7 +2,6 @@
 // processor back where `Pacing` says, until the clock reaches the time it
 // counted, a key press or a stop.
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "console/console.hpp"
@@ -93,9 +92,12 @@ Bytes Console::clock_text() {
     const Micros of_day = clock_.now() % micros_per_day;
     // Round to the nearest second: 50 hundredths or more round up.
     long seconds = static_cast<long>((of_day / hundredth + 50) / 100) % 86400;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    Bytes text;
+    for (const long part : {seconds / 3600, seconds / 60 % 60, seconds % 60}) {
+        if (!text.empty()) text += ':';
+        text += static_cast<char>('0' + part / 10);
+        text += static_cast<char>('0' + part % 10);
+    }
     return text;
 }
 

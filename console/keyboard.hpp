@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "console/bytes.hpp"
+#include "console/guard_mutex.hpp"
 #include "console/keys.hpp"
 
 namespace kav {
@@ -58,7 +59,7 @@ class Keyboard {
     /// Next character of the running expansion, or empty. Lock held.
     Bytes next_expanded();
 
-    std::mutex mutex_;
+    GuardMutex mutex_;
     // Guarded by mutex_:
     std::deque<KeyEvent> queue_;
     std::array<Bytes, soft_key_count> soft_keys_;

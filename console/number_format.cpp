@@ -3,11 +3,14 @@
 // otherwise in E form.
 #include "console/number_format.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kav {
 
@@ -15,29 +18,43 @@ namespace {
 
 constexpr int kept_digits = 7;
 
-/// The first eight significant decimal digits of `magnitude` (> 0, finite),
-/// cut off, not rounded, and the decimal exponent of the first one.
-struct LeadingDigits {
-    std::string digits;
-    int exponent = 0;
-};
+}  // namespace
 
-LeadingDigits leading_digits(float magnitude) {
-    // A float's exact decimal expansion has fewer than 120 significant
-    // digits, so this prints it exactly and the cut below sees the true
-    // eighth digit (no rounding has happened yet).
-    char text[160];
-    std::snprintf(text, sizeof text, "%.120e", static_cast<double>(magnitude));
-    LeadingDigits result;
-    const char* p = text;
-    for (; *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9' && result.digits.size() < kept_digits + 1) result.digits += *p;
+LeadingDigits leading_digits(float magnitude, std::size_t count) {
+    // The float is whole * 2^power exactly; its decimal digits are those of
+    // whole * 2^power, or of whole * 5^-power with the point moved -power
+    // places left, worked out one decimal digit at a time (least
+    // significant first). This sees the true eighth digit (no rounding has
+    // happened yet), and needs no formatted printing.
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof magnitude);
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biased = static_cast<int>(bits >> 23);
+    std::uint32_t whole = bits & 0x7FFFFFu;
+    int power = -149;  // of a subnormal
+    if (biased != 0) {
+        whole |= 0x800000u;
+        power = biased - 150;
     }
-    result.exponent = std::atoi(p + 1);
+    std::vector<std::uint8_t> number;
+    for (; whole != 0; whole /= 10) number.push_back(static_cast<std::uint8_t>(whole % 10));
+    const unsigned factor = power > 0 ? 2 : 5;
+    for (int i = 0; i < std::abs(power); ++i) {
+        unsigned carry = 0;
+        for (std::uint8_t& digit : number) {
+            const unsigned product = digit * factor + carry;
+            digit = static_cast<std::uint8_t>(product % 10);
+            carry = product / 10;
+        }
+        if (carry != 0) number.push_back(static_cast<std::uint8_t>(carry));
+    }
+    LeadingDigits result;
+    result.exponent = static_cast<int>(number.size()) - 1 + std::min(power, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        result.digits +=
+            i < number.size() ? static_cast<char>('0' + number[number.size() - 1 - i]) : '0';
     return result;
 }
-
-}  // namespace
 
 Bytes format_number(float value) {
     if (std::isnan(value)) return " NaN";
@@ -47,7 +64,7 @@ Bytes format_number(float value) {
     const float magnitude =
         std::isinf(value) ? std::numeric_limits<float>::max() : std::fabs(value);
 
-    LeadingDigits lead = leading_digits(magnitude);
+    LeadingDigits lead = leading_digits(magnitude, kept_digits + 1);
     std::string digits = lead.digits.substr(0, kept_digits);
     int point = lead.exponent + 1;  // digits before the decimal point
 
@@ -80,9 +97,11 @@ Bytes format_number(float value) {
     text.append(1, digits[0]);
     if (count > 1) text.append(1, '.').append(digits, 1);
     const int exponent = point - 1;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return text + tail;
+    const int places = std::abs(exponent);  // two digits: a single's are below 46
+    text.append(1, 'E').append(1, exponent < 0 ? '-' : '+');
+    text.append(1, static_cast<char>('0' + places / 10 % 10))
+        .append(1, static_cast<char>('0' + places % 10));
+    return text;
 }
 
 }  // namespace kav

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/common/sine.hpp"
+
 namespace kav::host {
 
 namespace {
@@ -25,11 +27,10 @@ std::vector<float> band_limited_step(int half_width, int oversampling) {
     for (int i = 0; i <= n; ++i) {
         const double x = static_cast<double>(i - half_width * oversampling) / oversampling;
         const double arg = 2 * cutoff * x;
-        const double sinc =
-            x == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+        const double sinc = x == 0 ? 1.0 : sine(std::numbers::pi * arg) / (std::numbers::pi * arg);
         const double w = std::numbers::pi * x / half_width;
         const double window =
-            0.35875 + 0.48829 * std::cos(w) + 0.14128 * std::cos(2 * w) + 0.01168 * std::cos(3 * w);
+            0.35875 + 0.48829 * cosine(w) + 0.14128 * cosine(2 * w) + 0.01168 * cosine(3 * w);
         kernel[static_cast<std::size_t>(i)] = sinc * window;
     }
     std::vector<double> sum(kernel.size(), 0.0);
@@ -127,8 +128,7 @@ float SpeakerRenderer::bell_sample() {
     const double envelope = std::min({1.0, t / bell_attack, left / bell_release});
     --bell_left_;
     ++bell_elapsed_;
-    return static_cast<float>(bell_amplitude * envelope *
-                              std::sin(2 * std::numbers::pi * bell_hz * t));
+    return static_cast<float>(bell_amplitude * envelope * sine(2 * std::numbers::pi * bell_hz * t));
 }
 
 void SpeakerRenderer::generate_one() {

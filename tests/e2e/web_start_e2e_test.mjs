@@ -97,8 +97,10 @@ test(
         );
         t.diagnostic(`first visit: ${files.length} files, ${gzipped} bytes gzipped (${files.join(', ')})`);
         assert.ok(files.length <= 8, `the first visit asked for ${files.join(', ')}`);
-        // The whole program instrumented for its waits came to 135 KB.
-        assert.ok(gzipped < 112_000, `the first visit is ${gzipped} bytes gzipped`);
+        // A first visit on a slow phone is at most 80 KB gzipped: what a
+        // new dependency, a formatted print or a wider Asyncify list adds
+        // shows here.
+        assert.ok(gzipped <= 80_000, `the first visit is ${gzipped} bytes gzipped`);
         assert.deepEqual(errors, []);
     },
 );

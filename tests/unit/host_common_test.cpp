@@ -3,13 +3,17 @@
 // message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "console/console.hpp"
 #include "host/common/cp437.hpp"
 #include "host/common/game_thread.hpp"
+#include "host/common/sine.hpp"
 #include "support/machine.hpp"
 
 namespace kav::host {
@@ -141,6 +145,24 @@ TEST(GameThread, AHostThatAsksTheGameToStopGetsStatusZero) {
     machine.console.request_stop();
     GameThread thread([](Console& console) { console.read_key(); }, machine.console, {});
     EXPECT_EQ(thread.join(), (GameEnd{0, ""}));
+}
+
+// The sound's own sine and cosine agree with the library's across the
+// arguments the sound gives them (thousands of radians), at the quadrant
+// edges and at the multiples of pi/2 where the reduction cancels most.
+TEST(Sine, AgreesWithTheLibrary) {
+    const auto check = [](double x) {
+        ASSERT_NEAR(sine(x), std::sin(x), 4e-16 * std::max(1.0, std::abs(x) / 1000)) << x;
+        ASSERT_NEAR(cosine(x), std::cos(x), 4e-16 * std::max(1.0, std::abs(x) / 1000)) << x;
+    };
+    for (double x = -5000; x <= 5000; x += 0.0123) check(x);
+    for (int n = -2000; n <= 2000; ++n) {
+        const double edge = n * std::numbers::pi / 4;
+        for (const double x : {edge, std::nextafter(edge, -1e9), std::nextafter(edge, 1e9)})
+            check(x);
+    }
+    EXPECT_EQ(sine(0.0), 0.0);
+    EXPECT_EQ(cosine(0.0), 1.0);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace kav {
 namespace {
@@ -60,6 +65,30 @@ TEST(FormatNumber, ValuesNoSingleCanHoldStillGiveText) {
     EXPECT_EQ(format_number(std::numeric_limits<float>::infinity()), " 3.402823E+38");
     EXPECT_EQ(format_number(-std::numeric_limits<float>::infinity()), "-3.402823E+38");
     EXPECT_EQ(format_number(std::numeric_limits<float>::quiet_NaN()), " NaN");
+}
+
+// The digits are worked out without formatted printing; printf's exact
+// expansion ("%.120e" holds every digit a single has) is the reference, over
+// every 65537th positive finite single (some hundred of every exponent,
+// subnormals among them) and a few chosen ones.
+TEST(FormatNumber, LeadingDigitsAreThoseOfTheExactExpansion) {
+    const auto check = [](float magnitude) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%.120e", static_cast<double>(magnitude));
+        std::string digits;
+        const char* p = text;
+        for (; *p != 'e'; ++p)
+            if (*p != '.' && digits.size() < 12) digits += *p;
+        const LeadingDigits lead = leading_digits(magnitude, 12);
+        ASSERT_EQ(lead.digits, digits) << text;
+        ASSERT_EQ(lead.exponent, std::atoi(p + 1)) << text;
+    };
+    for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 65537)
+        check(std::bit_cast<float>(bits));
+    for (const float value :
+         {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+          std::numeric_limits<float>::max(), 1.0f, 10.0f, 1e-10f, 1e10f, 0.1f})
+        check(value);
 }
 
 }  // namespace
