@@ -491,15 +491,16 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
 
     Rgb colour(Rgb pc, bool text = false) const { return shown(GetParam().colours, pc, text); }
 
-    /// Takes pictures of the window until `seen` holds for one of them.
+    /// Takes pictures of the window until `seen` holds for one of them, in
+    /// a window of 80 x `rows` cells at least.
     bool wait_for(const std::function<bool(const View&)>& seen,
-                  std::chrono::milliseconds timeout = 60s) {
+                  std::chrono::milliseconds timeout = 60s, int rows = 25) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
             if (std::optional<Shot> shot = capture()) {
                 last_ = std::move(*shot);
                 if (place_ && last_.width >= place_->left + 80 * place_->geometry.cell_width &&
-                    last_.height >= place_->top + 25 * place_->geometry.cell_height &&
+                    last_.height >= place_->top + rows * place_->geometry.cell_height &&
                     seen(View{last_, *place_, GetParam().image_slack}))
                     return true;
             }
@@ -852,15 +853,22 @@ TEST_P(TerminalMatrix, PlaysARaceInTheTerminalsBestModesAndGivesItBackAsItWas) {
     // background that of the cells nothing wrote to, and its letters
     // ("AFTER") in none of the game's colours but the greys (a font's
     // smoothing between the terminal's own colours may give a grey).
-    ASSERT_TRUE(wait_for([](const View& v) {
-        const Rgb background = v.corner(20, 40);
-        for (int column = 1; column <= 5; ++column) {
-            if (v.corner(1, column) != background) return false;
-            for (const int c : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14})
-                if (v.cell_has(1, column, host::pc_colour(c))) return false;
-        }
-        return v.corner(25, 1) == background && v.corner(12, 70) == background;
-    })) << describe({{1, 1}, {1, 2}, {20, 40}});
+    // In the terminal's own size again (a terminal opened a row short of
+    // the game's 25 has 24 again).
+    int rows = 25;
+    std::istringstream(read_file(dir_ + "/size_after")) >> rows;
+    ASSERT_TRUE(wait_for(
+        [rows](const View& v) {
+            const Rgb background = v.corner(20, 40);
+            for (int column = 1; column <= 5; ++column) {
+                if (v.corner(1, column) != background) return false;
+                for (const int c : {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14})
+                    if (v.cell_has(1, column, host::pc_colour(c))) return false;
+            }
+            return v.corner(rows, 1) == background && v.corner(12, 70) == background;
+        },
+        60s, rows))
+        << describe({{1, 1}, {1, 2}, {20, 40}});
 }
 
 // Each terminal at 80 x 25 cells, as Debian installs it.
