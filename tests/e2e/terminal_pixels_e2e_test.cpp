@@ -19,7 +19,8 @@
 // and the shell's next line is in the terminal's own colours. A terminal
 // that is not installed skips its row and says which package it is in; so
 // does a row without the test font, and foot where a process may not put
-// keys into its terminal's input (TIOCSTI).
+// keys into its terminal's input (TIOCSTI), and the rows in screen when the
+// tests run as the account "nobody" (see screen_refuses_this_user).
 //
 // Every terminal runs in a private desktop (e2e/test_folder.hpp): its own
 // HOME and XDG folders, a font configuration that knows only the test font,
@@ -27,7 +28,9 @@
 // folder's test output when it fails, and go when it passes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -308,6 +311,25 @@ std::vector<std::string> font_options(const std::string& program) {
     return {};
 }
 
+/// Why GNU screen cannot be tested as this user, or "". Screen keeps the
+/// name "nobody" for the users its access lists do not know and grants
+/// them no command; run by the account of that name (a distribution's check
+/// as an unprivileged user), it refuses every command, its own configuration
+/// as much as the key bindings that turn a terminal's function key into its
+/// window's ("stuff: permission denied (user nobody)"): F2 never reaches
+/// the program, "autodetach off" and "-X quit" are refused too. It takes
+/// the name from the account, not from USER or LOGNAME.
+std::string screen_refuses_this_user() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || std::strcmp(found->pw_name, "nobody") != 0)
+        return "";
+    return "screen grants no command to the account \"nobody\" (its name for users it does "
+           "not know): it would type no function key into the game; run as another user";
+}
+
 class TerminalMatrix : public testing::TestWithParam<Row> {
   protected:
     void SetUp() override {
@@ -321,6 +343,10 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
                                  : *program == 'X'      ? "xvfb"
                                                         : program)
                              << ")";
+        if (std::find(row.args.begin(), row.args.end(), "screen") != row.args.end()) {
+            const std::string why = screen_refuses_this_user();
+            if (!why.empty()) GTEST_SKIP() << why;
+        }
         if (row.wayland()) {
             const std::string why = e2e::why_no_typing();
             if (!why.empty())
@@ -435,13 +461,14 @@ class TerminalMatrix : public testing::TestWithParam<Row> {
     void TearDown() override {
         if (keys_ >= 0) close(keys_);
         terminal_.reset();
-        // A multiplexer's server lives apart from the terminal: ended too.
+        // A multiplexer's server lives apart from the terminal: ended too
+        // (none was started where the row was skipped before its folder).
         const Row& row = GetParam();
-        if (std::find(row.args.begin(), row.args.end(), "tmux") != row.args.end())
+        if (folder_ && std::find(row.args.begin(), row.args.end(), "tmux") != row.args.end())
             ChildProcess({find_program("tmux"), "-L", socket_, "kill-server"},
                          environment_with(multiplexer_environment()))
                 .wait_exit(10s);
-        if (std::find(row.args.begin(), row.args.end(), "screen") != row.args.end())
+        if (folder_ && std::find(row.args.begin(), row.args.end(), "screen") != row.args.end())
             ChildProcess({find_program("screen"), "-S", socket_, "-X", "quit"},
                          environment_with(multiplexer_environment()))
                 .wait_exit(10s);
