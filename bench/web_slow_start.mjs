@@ -14,17 +14,9 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { openPage, siteFolder } from '../tests/e2e/web_page.mjs';
+import { openPage, siteFolder, types } from '../tests/e2e/web_page.mjs';
 
 const runs = Number(process.argv[2] || 3);
-const types = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
-    '.wasm': 'application/wasm',
-    '.css': 'text/css',
-    '.png': 'image/png',
-    '.webmanifest': 'application/manifest+json',
-};
 
 // A server of `folder` at /, every file gzipped.
 async function serveGzipped(folder) {

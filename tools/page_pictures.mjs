@@ -8,7 +8,15 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { clickToStart, openPage } from '../tests/e2e/web_page.mjs';
-import { keyboardPlayer, pageHelpers, screens, touchPlayer, waitForScreen } from '../tests/e2e/web_game.mjs';
+import {
+    backHorseOne,
+    keyboardPlayer,
+    pageHelpers,
+    registerAnna,
+    screens,
+    touchPlayer,
+    waitForScreen,
+} from '../tests/e2e/web_game.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const site = path.resolve(process.argv[2] || path.join(root, 'build/web/site'));
@@ -33,16 +41,8 @@ for (const viewport of [
         await waitForScreen(page, errors, 'menu', screens.menu);
         await player.press('F2');
         await waitForScreen(page, errors, 'registration', screens.registration);
-        await player.type('1');
-        await player.press('Enter');
-        await player.type('Anna');
-        await player.press('Enter');
-        await waitForScreen(page, errors, 'betting', screens.betting);
-        await player.type('1');
-        await player.press('Enter');
-        await player.type('10');
-        await player.press('Enter');
-        await waitForScreen(page, errors, 'start line', screens.startLine);
+        await registerAnna(page, errors, player);
+        await backHorseOne(page, errors, player);
         await player.press('Space');
         await waitForScreen(page, errors, 'race', screens.race);
         await new Promise((resolve) => setTimeout(resolve, 3000));

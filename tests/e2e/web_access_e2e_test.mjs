@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { openPage, siteFolder } from './web_page.mjs';
-import { keyboardPlayer, pageHelpers, screens, waitForScreen } from './web_game.mjs';
+import { backHorseOne, keyboardPlayer, pageHelpers, registerAnna, screens, waitForScreen } from './web_game.mjs';
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -96,18 +96,10 @@ test('axe finds nothing at any screen, and nothing grows with play', { timeout: 
     await player.press('F2');
     await waitForScreen(page, errors, 'registration', screens.registration);
     await check('a question');
-    await player.type('1');
-    await player.press('Enter');
-    await player.type('Anna');
-    await player.press('Enter');
-    await waitForScreen(page, errors, 'betting', screens.betting);
+    await registerAnna(page, errors, player);
     // A race: horse 1 for 10 dollars, then the start, and the next round.
     const race = async (round) => {
-        await player.type('1');
-        await player.press('Enter');
-        await player.type('10');
-        await player.press('Enter');
-        await waitForScreen(page, errors, `start line ${round}`, screens.startLine);
+        await backHorseOne(page, errors, player, `start line ${round}`);
         await player.press('Space');
         await waitForScreen(page, errors, `race ${round}`, screens.race);
         if (round === 1) await check('the race');

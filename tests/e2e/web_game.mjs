@@ -220,6 +220,25 @@ export async function startToRegistration(page, problems) {
     return player;
 }
 
+/// From the registration screen: one player, Anna, up to the betting screen.
+export async function registerAnna(page, problems, player) {
+    await player.type('1');
+    await player.press('Enter');
+    await player.type('Anna');
+    await player.press('Enter');
+    await waitForScreen(page, problems, 'betting', screens.betting);
+}
+
+/// At the betting screen: horse 1 for 10 dollars, up to the start line
+/// (`what` names it in a failure).
+export async function backHorseOne(page, problems, player, what = 'start line') {
+    await player.type('1');
+    await player.press('Enter');
+    await player.type('10');
+    await player.press('Enter');
+    await waitForScreen(page, problems, what, screens.startLine);
+}
+
 /// Plays one player's game from the title to the standings and back to the
 /// menu, and ends the program there: the title, the menu, one player Anna,
 /// horse 1 for 10 dollars, the race, 0 at the next round's question. `atStartLine`
@@ -231,16 +250,8 @@ export async function playGame(page, problems, player, { atStartLine, afterRace 
     await waitForScreen(page, problems, 'menu', screens.menu);
     await player.press('F2');
     await waitForScreen(page, problems, 'registration', screens.registration);
-    await player.type('1');
-    await player.press('Enter');
-    await player.type('Anna');
-    await player.press('Enter');
-    await waitForScreen(page, problems, 'betting', screens.betting);
-    await player.type('1');
-    await player.press('Enter');
-    await player.type('10');
-    await player.press('Enter');
-    await waitForScreen(page, problems, 'start line', screens.startLine);
+    await registerAnna(page, problems, player);
+    await backHorseOne(page, problems, player);
     if (atStartLine) await atStartLine();
     await player.press('Space');
     await waitForScreen(page, problems, 'race', screens.race);

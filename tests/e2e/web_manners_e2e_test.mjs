@@ -12,10 +12,12 @@ import path from 'node:path';
 import { clickToStart, openPage, siteFolder } from './web_page.mjs';
 import {
     assertFills,
+    backHorseOne,
     keyboardPlayer,
     pageHelpers,
     pictureRoom,
     playGame,
+    registerAnna,
     resizedRoom,
     screens,
     startToRegistration,
@@ -235,16 +237,8 @@ test('a hidden tab holds the race and its sound; shown again, the race goes on',
     const { page, browser, errors, close } = await openPage(siteFolder(), pageHelpers);
     t.after(close);
     const player = await startToRegistration(page, errors);
-    await player.type('1');
-    await player.press('Enter');
-    await player.type('Anna');
-    await player.press('Enter');
-    await waitForScreen(page, errors, 'betting', screens.betting);
-    await player.type('1');
-    await player.press('Enter');
-    await player.type('10');
-    await player.press('Enter');
-    await waitForScreen(page, errors, 'start line', screens.startLine);
+    await registerAnna(page, errors, player);
+    await backHorseOne(page, errors, player);
     await player.press('Space');
     await waitForScreen(page, errors, 'race', screens.race);
     await sleep(1000);

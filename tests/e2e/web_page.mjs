@@ -48,7 +48,8 @@ export function siteFolder() {
     return folder;
 }
 
-const types = {
+/// The content type of each kind of file the site holds.
+export const types = {
     '.html': 'text/html',
     '.js': 'text/javascript',
     '.wasm': 'application/wasm',
