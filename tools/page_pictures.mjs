@@ -14,6 +14,7 @@ import {
     pageHelpers,
     registerAnna,
     screens,
+    titleToRegistration,
     touchPlayer,
     waitForScreen,
 } from '../tests/e2e/web_game.mjs';
@@ -37,10 +38,7 @@ for (const viewport of [
         await clickToStart(page, errors, viewport.hasTouch ? 'tap' : 'click');
         await waitForScreen(page, errors, 'title', screens.title);
         await page.screenshot({ path: name('title') });
-        await player.press('Space');
-        await waitForScreen(page, errors, 'menu', screens.menu);
-        await player.press('F2');
-        await waitForScreen(page, errors, 'registration', screens.registration);
+        await titleToRegistration(page, errors, player);
         await registerAnna(page, errors, player);
         await backHorseOne(page, errors, player);
         await player.press('Space');

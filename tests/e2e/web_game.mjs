@@ -220,6 +220,15 @@ export async function startToRegistration(page, problems) {
     return player;
 }
 
+/// From the title: a key to the menu, F2 there, up to the registration screen.
+export async function titleToRegistration(page, problems, player) {
+    await waitForScreen(page, problems, 'title', screens.title);
+    await player.press('Space');
+    await waitForScreen(page, problems, 'menu', screens.menu);
+    await player.press('F2');
+    await waitForScreen(page, problems, 'registration', screens.registration);
+}
+
 /// From the registration screen: one player, Anna, up to the betting screen.
 export async function registerAnna(page, problems, player) {
     await player.type('1');
@@ -245,11 +254,7 @@ export async function backHorseOne(page, problems, player, what = 'start line') 
 /// runs before the key that starts the race, `afterRace` once the next round
 /// shows.
 export async function playGame(page, problems, player, { atStartLine, afterRace } = {}) {
-    await waitForScreen(page, problems, 'title', screens.title);
-    await player.press('Space');
-    await waitForScreen(page, problems, 'menu', screens.menu);
-    await player.press('F2');
-    await waitForScreen(page, problems, 'registration', screens.registration);
+    await titleToRegistration(page, problems, player);
     await registerAnna(page, problems, player);
     await backHorseOne(page, problems, player);
     if (atStartLine) await atStartLine();
